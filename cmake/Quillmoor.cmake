@@ -1,0 +1,46 @@
+# quillmoor_library(NAME <target> [DEPS ...])
+# Builds every .cpp of the calling folder into one static library whose public
+# include root is the project root, so headers are included as "folder/File.h".
+function(quillmoor_library)
+    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT _sources)
+        # A folder without sources yet still offers its include root and deps.
+        add_library(${ARG_NAME} INTERFACE)
+        target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+        return()
+    endif()
+    add_library(${ARG_NAME} STATIC ${_sources} ${_headers})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# quillmoor_test(NAME <exe> SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest executable per unit, registered with CTest; LABELS defaults to
+# "unit" (tests that need no display).
+function(quillmoor_test)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unit)
+    endif()
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()
+
+# quillmoor_tests_in_folder([DEPS ...] [LABELS ...])
+# Every *Test.cpp of the calling folder becomes its own test executable, named
+# after the folder and the file (for example storage_SettingsTest).
+function(quillmoor_tests_in_folder)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    foreach(_test ${_tests})
+        get_filename_component(_name ${_test} NAME_WE)
+        quillmoor_test(NAME ${_folder}_${_name} SOURCES ${_test} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+    endforeach()
+endfunction()

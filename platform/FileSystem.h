@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm
+{
+
+/// Thin POSIX layer over the file system. Paths are UTF-16 here and UTF-8 on
+/// disk. Nothing throws; failures are false or empty results.
+namespace fs
+{
+
+/// True when a file or folder of that name exists.
+bool Exists(const std::u16string& path);
+
+/// True when the path names an existing folder.
+bool IsFolder(const std::u16string& path);
+
+/// One mkdir; fails when the parent is missing or the name exists.
+bool MakeFolder(const std::u16string& path);
+
+/// Deletes a file (not a folder); false when it is missing or cannot go.
+bool RemoveFile(const std::u16string& path);
+
+/// Renames a file, replacing an existing target.
+bool Rename(const std::u16string& from, const std::u16string& to);
+
+/// The path made absolute against the current folder, with "." and ".."
+/// resolved as text (no symbolic links followed); empty when the current
+/// folder cannot be read or the path is empty.
+std::u16string FullPath(const std::u16string& path);
+
+/// Names of the folders directly inside a folder, in the order the file
+/// system delivers them, never "." or "..".
+std::vector<std::u16string> ListFolders(const std::u16string& folder);
+
+/// Creates a new empty file with a unique name "<prefix>XXXXXX" in the folder
+/// and returns its path; std::nullopt when none could be made.
+std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix);
+
+/// The whole content of a file; std::nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::u16string& path);
+
+/// Replaces a file's content atomically: the bytes go to a new file in the same
+/// folder, are flushed to disk and renamed over the target, so readers see the
+/// old or the new content, never a torn one. False (and the target untouched)
+/// when any step fails, including a missing folder.
+bool ReplaceFile(const std::u16string& path, std::string_view bytes);
+
+/// The size of a file in bytes; std::nullopt when it is missing.
+std::optional<uint64_t> FileSize(const std::u16string& path);
+
+} // namespace fs
+} // namespace qm

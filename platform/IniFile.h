@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::ini
+{
+
+/// Reads one value the way the Windows profile functions do: section and key
+/// names compare case-insensitively, the first matching section and key win,
+/// spaces and tabs around keys and values are ignored, one pair of matching
+/// outer quotes is stripped, and a line starting with ';' is a comment. A
+/// missing file, section or key yields the default. The result holds at most
+/// bufferChars - 1 characters.
+std::u16string ReadString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                          std::u16string_view defaultValue, size_t bufferChars = 260);
+
+/// Writes one value. An existing key's line is replaced in place (keeping the
+/// key's spelling and every other line); a new key goes after the last key of
+/// its section; a new section goes at the end. A missing file is created (code
+/// page 936, CRLF); a file that starts with a UTF-16LE byte order mark stays
+/// UTF-16LE. A missing folder makes the write fail.
+///
+/// Unlike Windows, a CR or LF in the section, key or value is written as a
+/// space, so a value can never start a line of its own, and the file is
+/// replaced atomically under a lock, so neither a crash nor a concurrent writer
+/// (thread or process) can lose or tear it.
+bool WriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                 std::u16string_view value);
+
+} // namespace qm::ini

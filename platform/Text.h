@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm
+{
+
+/// UTF-8 bytes to UTF-16; an ill-formed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+
+/// UTF-16 to UTF-8 bytes (file system paths, Qt interop); a lone surrogate
+/// becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+/// UTF-16 to code page 936 bytes, the way the Windows ANSI conversion does it:
+/// every code point without a code page 936 form (and every lone surrogate)
+/// becomes one '?'.
+std::string ToAnsi(std::u16string_view text);
+
+/// Code page 936 bytes to UTF-16; a byte or byte pair without a mapping
+/// becomes one '?'.
+std::u16string FromAnsi(std::string_view bytes);
+
+/// Case-insensitive comparison as the INI layer uses it (locale-independent
+/// simple case folding of Latin, Greek and Cyrillic letters).
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+
+/// ASCII-only lower-casing, for prefix tests on addresses.
+std::u16string ToLowerAscii(std::u16string_view text);
+
+} // namespace qm

@@ -1,0 +1,171 @@
+#include "storage/GameRecords.h"
+
+#include "platform/Number.h"
+#include "storage/LocalPagesFlag.h"
+#include "storage/Paths.h"
+#include "storage/Settings.h"
+#include "storage/SettingsKeys.h"
+#include "storage/StorageLayout.h"
+
+namespace qm::storage
+{
+namespace
+{
+
+using namespace qm::settings;
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kRecentDays = 8;
+
+std::u16string Read(const std::u16string& record, const char16_t* key)
+{
+    return ReadSetting(record, kGameSection, key, kGameDefault);
+}
+
+/// The record of an existing game folder; empty when folder or record is
+/// missing.
+std::u16string ExistingRecord(int32_t id)
+{
+    std::u16string folder = GameFolder(id);
+    if (!IsFolder(folder))
+        return {};
+    std::u16string record = folder + kGameRecordFile;
+    return Exists(record) ? record : std::u16string();
+}
+
+/// folder + the file named under key, when it exists.
+std::u16string RecordedFile(int32_t id, const char16_t* key)
+{
+    std::u16string record = ExistingRecord(id);
+    if (record.empty())
+        return {};
+    std::u16string file = Read(record, key);
+    if (file.empty())
+        return {};
+    std::u16string path = GameFolder(id) + file;
+    return Exists(path) ? path : std::u16string();
+}
+
+std::u16string TargetIn(int32_t id, std::u16string_view suffix)
+{
+    std::u16string folder = GameFolder(id);
+    if (!IsFolder(folder))
+        return {};
+    return folder + ToDecimal(id) + std::u16string(suffix);
+}
+
+} // namespace
+
+std::u16string GameFolder(int32_t id) { return DataFolder() + ToDecimal(id) + u"/"; }
+
+std::u16string MovieTarget(int32_t id) { return TargetIn(id, u".swf"); }
+std::u16string DescriptionTarget(int32_t id) { return TargetIn(id, u".html"); }
+std::u16string PictureTarget(int32_t id) { return TargetIn(id, u""); }
+
+std::u16string GameRecordFile(int32_t id) { return GameFolder(id) + kGameRecordFile; }
+
+bool IsStored(const std::u16string& name, int32_t id)
+{
+    std::u16string record = ExistingRecord(id);
+    if (record.empty())
+        return false;
+    std::u16string storedName = Read(record, kGameName);
+    std::u16string swf = Read(record, kGameSwf);
+    return !storedName.empty() && storedName == name && !swf.empty() && Exists(GameFolder(id) + swf);
+}
+
+std::u16string StoredName(int32_t id)
+{
+    std::u16string record = ExistingRecord(id);
+    return record.empty() ? std::u16string() : Read(record, kGameName);
+}
+
+std::u16string MoviePath(int32_t id) { return RecordedFile(id, kGameSwf); }
+
+std::u16string DescriptionPath(int32_t id) { return RecordedFile(id, kGameTxt); }
+
+std::vector<TLibraryEntry> ListLibrary()
+{
+    std::vector<TLibraryEntry> entries;
+    const std::u16string data = DataFolder();
+    for (const auto& folderName : ListSubFolders(data))
+    {
+        std::u16string folder = data + folderName;
+        if (folder.back() != u'/' && folder.back() != u'\\')
+            folder.push_back(u'/');
+        std::u16string record = folder + kGameRecordFile;
+        if (!Exists(record))
+            continue;
+        TLibraryEntry entry;
+        entry.folderName = folderName;
+        entry.name = Read(record, kGameName);
+        std::u16string swf = Read(record, kGameSwf);
+        if (entry.name.empty() || swf.empty() || !Exists(folder + swf))
+            continue;
+        entry.moviePath = folder + swf;
+        entry.picturePath = folder + Read(record, kGameGif);
+        entry.time = Read(record, kGameTime);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool IsRecentlyPlayed(const std::u16string& storedTime, int64_t now)
+{
+    if (storedTime.empty())
+        return true;
+    return (now - TextToTime(storedTime)) / kSecondsPerDay < kRecentDays;
+}
+
+TLibraryGroups GroupLibrary(const std::vector<TLibraryEntry>& entries, int64_t now)
+{
+    TLibraryGroups groups;
+    for (const auto& entry : entries)
+        (IsRecentlyPlayed(entry.time, now) ? groups.recent : groups.older).push_back(entry);
+    return groups;
+}
+
+std::u16string RecordPlayStart(int32_t id, int64_t now)
+{
+    // Opening the record creates the game folder, and the data folder above it
+    // on a first run.
+    std::u16string record = OpenSettingsFile(GameFolder(id) + kGameRecordFile);
+    std::u16string lastPlayed = Read(record, kGameTime);
+    if (lastPlayed.empty() || !IsRecentlyPlayed(lastPlayed, now))
+        MarkLocalPagesStale();
+    WriteSetting(record, kGameSection, kGameTime, TimeToText(now));
+    return MoviePath(id);
+}
+
+bool RecordDownloadStart(int32_t id, const std::u16string& name, int64_t now,
+                         const std::function<void(EGameFile, const std::u16string& target)>& startDownload)
+{
+    // Opening the record creates the game folder, and the data folder above it
+    // on a first run. Without a folder no download can have a target.
+    std::u16string record = OpenSettingsFile(GameFolder(id) + kGameRecordFile);
+    if (!IsFolder(GameFolder(id)))
+        return false;
+    WriteSetting(record, kGameSection, kGameName, name);
+
+    struct TStep
+    {
+        EGameFile file;
+        const char16_t* key;
+        std::u16string target;
+    };
+    const TStep steps[] = {
+        {EGameFile::Description, kGameTxt, DescriptionTarget(id)},
+        {EGameFile::Picture, kGameGif, PictureTarget(id)},
+        {EGameFile::Movie, kGameSwf, MovieTarget(id)},
+    };
+    for (const auto& step : steps)
+    {
+        WriteSetting(record, kGameSection, step.key, FileNameOf(step.target));
+        if (startDownload)
+            startDownload(step.file, step.target);
+    }
+    WriteSetting(record, kGameSection, kGameDownloadTime, TimeToText(now));
+    return true;
+}
+
+} // namespace qm::storage

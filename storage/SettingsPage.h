@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::settings
+{
+
+/// The two values the settings page shows, each 0 or 1.
+struct TShownSettings
+{
+    int serverType = 0; ///< a stored value outside 0..1 shows as 0
+    int fastClose = 1;  ///< a stored value outside 0..1 shows as 1
+};
+
+/// Reads "server_type" and "fast_close" from the settings file and clamps them
+/// for the page.
+TShownSettings ReadShownSettings(const std::u16string& file);
+
+/// Applies a navigation of the settings page: the text after the first "?" is
+/// split at every "_"; "serverType=V" writes V to "server_type" and
+/// "fastClose=V" writes V to "fast_close" (names are case-sensitive, values
+/// are written as they are). Everything else is ignored. Returns the number of
+/// settings written.
+int ApplySettingsQuery(const std::u16string& file, std::u16string_view address);
+
+} // namespace qm::settings

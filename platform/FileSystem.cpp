@@ -16,7 +16,10 @@ namespace qm::fs
 namespace
 {
 
-std::string Native(const std::u16string& path) { return Utf16ToUtf8(path); }
+std::string Native(const std::u16string& path)
+{
+    return Utf16ToUtf8(path);
+}
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -41,7 +44,9 @@ bool Exists(const std::u16string& path)
 {
     if (path.empty())
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(Native(path).c_str(), &st) == 0;
 }
 
@@ -49,7 +54,9 @@ bool IsFolder(const std::u16string& path)
 {
     if (path.empty())
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -142,7 +149,9 @@ std::vector<std::u16string> ListFolders(const std::u16string& folder)
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
         {
-            struct stat st{};
+            struct stat st
+            {
+            };
             isFolder = ::stat((native + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (isFolder)
@@ -209,7 +218,9 @@ bool ReplaceFile(const std::u16string& path, std::string_view bytes)
 
     // Keep the permissions of the file being replaced; a new file gets the
     // usual rw-r--r--.
-    struct stat st{};
+    struct stat st
+    {
+    };
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -230,7 +241,9 @@ bool ReplaceFile(const std::u16string& path, std::string_view bytes)
 
 std::optional<uint64_t> FileSize(const std::u16string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(Native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return static_cast<uint64_t>(st.st_size);

@@ -21,7 +21,10 @@ struct TDocument
     bool utf16 = false;
 };
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 std::u16string_view Trim(std::u16string_view text)
 {
@@ -112,7 +115,8 @@ std::u16string_view ValueOf(std::u16string_view line)
 {
     size_t eq = line.find(u'=');
     std::u16string_view value = Trim(line.substr(eq + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return value;
 }
@@ -182,7 +186,8 @@ private:
 std::u16string ReadString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                           std::u16string_view defaultValue, size_t bufferChars)
 {
-    auto limit = [bufferChars](std::u16string_view text) {
+    auto limit = [bufferChars](std::u16string_view text)
+    {
         size_t max = bufferChars == 0 ? 0 : bufferChars - 1;
         return std::u16string(text.substr(0, std::min(max, text.size())));
     };

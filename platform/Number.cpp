@@ -34,7 +34,8 @@ int32_t ParseInt32(std::u16string_view text)
 std::u16string ToDecimal(int64_t value)
 {
     std::u16string out;
-    uint64_t magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do
     {
         out.insert(out.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
@@ -47,9 +48,13 @@ std::u16string ToDecimal(int64_t value)
 
 std::u16string TimeToText(int64_t seconds)
 {
-    return ToDecimal(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds) & 0xFFFFFFFFu)));
+    return ToDecimal(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds) & 0xFFFFFFFFu)));
 }
 
-int64_t TextToTime(std::u16string_view text) { return ParseInt32(text); }
+int64_t TextToTime(std::u16string_view text)
+{
+    return ParseInt32(text);
+}
 
 } // namespace qm

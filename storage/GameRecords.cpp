@@ -56,13 +56,28 @@ std::u16string TargetIn(int32_t id, std::u16string_view suffix)
 
 } // namespace
 
-std::u16string GameFolder(int32_t id) { return DataFolder() + ToDecimal(id) + u"/"; }
+std::u16string GameFolder(int32_t id)
+{
+    return DataFolder() + ToDecimal(id) + u"/";
+}
 
-std::u16string MovieTarget(int32_t id) { return TargetIn(id, u".swf"); }
-std::u16string DescriptionTarget(int32_t id) { return TargetIn(id, u".html"); }
-std::u16string PictureTarget(int32_t id) { return TargetIn(id, u""); }
+std::u16string MovieTarget(int32_t id)
+{
+    return TargetIn(id, u".swf");
+}
+std::u16string DescriptionTarget(int32_t id)
+{
+    return TargetIn(id, u".html");
+}
+std::u16string PictureTarget(int32_t id)
+{
+    return TargetIn(id, u"");
+}
 
-std::u16string GameRecordFile(int32_t id) { return GameFolder(id) + kGameRecordFile; }
+std::u16string GameRecordFile(int32_t id)
+{
+    return GameFolder(id) + kGameRecordFile;
+}
 
 bool IsStored(const std::u16string& name, int32_t id)
 {
@@ -80,9 +95,15 @@ std::u16string StoredName(int32_t id)
     return record.empty() ? std::u16string() : Read(record, kGameName);
 }
 
-std::u16string MoviePath(int32_t id) { return RecordedFile(id, kGameSwf); }
+std::u16string MoviePath(int32_t id)
+{
+    return RecordedFile(id, kGameSwf);
+}
 
-std::u16string DescriptionPath(int32_t id) { return RecordedFile(id, kGameTxt); }
+std::u16string DescriptionPath(int32_t id)
+{
+    return RecordedFile(id, kGameTxt);
+}
 
 std::vector<TLibraryEntry> ListLibrary()
 {

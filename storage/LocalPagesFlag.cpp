@@ -9,10 +9,19 @@ namespace
 std::atomic<bool> g_stale{true};
 } // namespace
 
-void MarkLocalPagesStale() { g_stale.store(true); }
+void MarkLocalPagesStale()
+{
+    g_stale.store(true);
+}
 
-bool TakeLocalPagesStale() { return g_stale.exchange(false); }
+bool TakeLocalPagesStale()
+{
+    return g_stale.exchange(false);
+}
 
-bool LocalPagesStale() { return g_stale.load(); }
+bool LocalPagesStale()
+{
+    return g_stale.load();
+}
 
 } // namespace qm::storage

@@ -10,14 +10,26 @@ namespace
 // is a failure there, and so it is here.
 constexpr size_t kFullPathBuffer = 520;
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'/' || c == u'\\';
+}
 } // namespace
 
-bool Exists(const std::u16string& path) { return fs::Exists(path); }
+bool Exists(const std::u16string& path)
+{
+    return fs::Exists(path);
+}
 
-bool IsFolder(const std::u16string& path) { return fs::IsFolder(path); }
+bool IsFolder(const std::u16string& path)
+{
+    return fs::IsFolder(path);
+}
 
-bool CreateFolder(const std::u16string& path) { return fs::MakeFolder(path); }
+bool CreateFolder(const std::u16string& path)
+{
+    return fs::MakeFolder(path);
+}
 
 bool CreateFolderTree(const std::u16string& path)
 {

@@ -43,15 +43,25 @@ bool WriteSetting(const std::u16string& file, std::u16string_view section, std::
     return ini::WriteString(file, section, key, value);
 }
 
-bool WriteNumber(const std::u16string& file, std::u16string_view section, std::u16string_view key, int64_t value)
+bool WriteNumber(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                 int64_t value)
 {
     return WriteSetting(file, section, key, ToDecimal(value));
 }
 
-std::u16string SettingsFile() { return OpenSettingsFile(storage::ConfigFolder() + kSettingsFile); }
+std::u16string SettingsFile()
+{
+    return OpenSettingsFile(storage::ConfigFolder() + kSettingsFile);
+}
 
-std::u16string UpdateStateFile() { return OpenSettingsFile(storage::ConfigFolder() + kUpdateStateFile); }
+std::u16string UpdateStateFile()
+{
+    return OpenSettingsFile(storage::ConfigFolder() + kUpdateStateFile);
+}
 
-bool FastCloseEnabled() { return ReadNumber(SettingsFile(), kMainSection, kFastClose, kFastCloseDefault) != 0; }
+bool FastCloseEnabled()
+{
+    return ReadNumber(SettingsFile(), kMainSection, kFastClose, kFastCloseDefault) != 0;
+}
 
 } // namespace qm::settings

@@ -27,7 +27,8 @@ bool WriteSetting(const std::u16string& file, std::u16string_view section, std::
                   std::u16string_view value);
 
 /// Writes a number as its decimal text.
-bool WriteNumber(const std::u16string& file, std::u16string_view section, std::u16string_view key, int64_t value);
+bool WriteNumber(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                 int64_t value);
 
 /// The settings file (config folder + "play.ini"), opened.
 std::u16string SettingsFile();

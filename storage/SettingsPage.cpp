@@ -35,7 +35,9 @@ int ApplySettingsQuery(const std::u16string& file, std::u16string_view address)
         {
             std::u16string_view name = item.substr(0, eq);
             std::u16string_view value = item.substr(eq + 1);
-            const char16_t* key = name == u"serverType" ? kServerType : name == u"fastClose" ? kFastClose : nullptr;
+            const char16_t* key = name == u"serverType"  ? kServerType
+                                  : name == u"fastClose" ? kFastClose
+                                                         : nullptr;
             if (key != nullptr && WriteSetting(file, kMainSection, key, value))
                 ++written;
         }

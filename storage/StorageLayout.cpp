@@ -65,10 +65,22 @@ std::u16string RootFolder()
     return *g_root;
 }
 
-std::u16string ConfigFolder() { return RootFolder() + u"config/"; }
-std::u16string UpdateFolder() { return RootFolder() + u"config/update/"; }
-std::u16string DataFolder() { return RootFolder() + u"data/"; }
-std::u16string HtmlFolder() { return RootFolder() + u"html/"; }
+std::u16string ConfigFolder()
+{
+    return RootFolder() + u"config/";
+}
+std::u16string UpdateFolder()
+{
+    return RootFolder() + u"config/update/";
+}
+std::u16string DataFolder()
+{
+    return RootFolder() + u"data/";
+}
+std::u16string HtmlFolder()
+{
+    return RootFolder() + u"html/";
+}
 
 void SetRootFolderForTest(std::optional<std::u16string> folder)
 {

@@ -47,7 +47,10 @@ std::u16string TemporaryFolder()
 
 GTempFile::GTempFile() : m_impl(std::make_unique<TImpl>()) {}
 
-GTempFile::~GTempFile() { m_impl->Release(); }
+GTempFile::~GTempFile()
+{
+    m_impl->Release();
+}
 
 bool GTempFile::Create()
 {
@@ -56,6 +59,9 @@ bool GTempFile::Create()
     return m_impl->MakeIn(kFallbackFolder);
 }
 
-const std::u16string& GTempFile::Path() const { return m_impl->path; }
+const std::u16string& GTempFile::Path() const
+{
+    return m_impl->path;
+}
 
 } // namespace qm::storage

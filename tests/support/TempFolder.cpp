@@ -26,7 +26,10 @@ GTempFolder::~GTempFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-std::u16string GTempFolder::Path16() const { return Utf8ToUtf16(m_path); }
+std::u16string GTempFolder::Path16() const
+{
+    return Utf8ToUtf16(m_path);
+}
 
 std::string GTempFolder::Write(const std::string& relative, const std::string& bytes) const
 {

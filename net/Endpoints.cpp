@@ -1,0 +1,145 @@
+#include "net/Endpoints.h"
+
+#include "platform/Text.h"
+
+#ifndef QUILLMOOR_CATALOGUE_HOST
+#error "QUILLMOOR_CATALOGUE_HOST must be defined by the build (net/CMakeLists.txt)"
+#endif
+
+namespace qm::net
+{
+namespace
+{
+
+struct THostParts
+{
+    std::u16string_view name; ///< as written, brackets of an IPv6 literal included
+    std::u16string_view port; ///< ":port" as written, or empty
+};
+
+THostParts SplitHost(std::u16string_view host)
+{
+    if (!host.empty() && host.front() == u'[')
+    {
+        size_t close = host.find(u']');
+        if (close != std::u16string_view::npos)
+            return {host.substr(0, close + 1), host.substr(close + 1)};
+        return {host, {}};
+    }
+    size_t colon = host.find(u':');
+    if (colon == std::u16string_view::npos)
+        return {host, {}};
+    return {host.substr(0, colon), host.substr(colon)};
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsIpv4Literal(std::u16string_view name)
+{
+    int parts = 0;
+    size_t start = 0;
+    while (true)
+    {
+        size_t dot = name.find(u'.', start);
+        std::u16string_view part = name.substr(start, dot == std::u16string_view::npos ? dot : dot - start);
+        if (part.empty() || part.size() > 3)
+            return false;
+        for (char16_t c : part)
+        {
+            if (!IsDigit(c))
+                return false;
+        }
+        ++parts;
+        if (dot == std::u16string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool IsMirrorCodeCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsDigit(c) || c == u'-' || c == u'_' ||
+           c == u'.';
+}
+
+} // namespace
+
+std::u16string CatalogueHost()
+{
+    return Utf8ToUtf16(QUILLMOOR_CATALOGUE_HOST);
+}
+
+std::u16string HostNameOf(std::u16string_view host)
+{
+    std::u16string_view name = SplitHost(host).name;
+    if (name.size() >= 2 && name.front() == u'[' && name.back() == u']')
+        name = name.substr(1, name.size() - 2);
+    return std::u16string(name);
+}
+
+uint16_t PortOf(std::u16string_view host)
+{
+    std::u16string_view port = SplitHost(host).port;
+    if (port.size() < 2 || port.front() != u':' || port.size() > 6)
+        return kDefaultHttpPort;
+    uint32_t value = 0;
+    for (char16_t c : port.substr(1))
+    {
+        if (!IsDigit(c))
+            return kDefaultHttpPort;
+        value = value * 10 + static_cast<uint32_t>(c - u'0');
+    }
+    if (value == 0 || value > 65535)
+        return kDefaultHttpPort;
+    return static_cast<uint16_t>(value);
+}
+
+bool IsAddressLiteral(std::u16string_view hostName)
+{
+    return hostName.find(u':') != std::u16string_view::npos || IsIpv4Literal(hostName);
+}
+
+std::u16string MirrorHostOf(std::u16string_view catalogueHost, std::u16string_view code)
+{
+    THostParts parts = SplitHost(catalogueHost);
+    if (IsAddressLiteral(HostNameOf(catalogueHost)))
+        return std::u16string(catalogueHost);
+    std::u16string_view domain = parts.name;
+    if (size_t dot = domain.find(u'.'); dot != std::u16string_view::npos)
+        domain = domain.substr(dot + 1);
+    for (char16_t c : code)
+    {
+        if (!IsMirrorCodeCharacter(c))
+        {
+            code = {};
+            break;
+        }
+    }
+    std::u16string host(kMirrorHostPrefix);
+    host += code;
+    host += u'.';
+    host += domain;
+    host += parts.port;
+    return host;
+}
+
+std::u16string MirrorHost(std::u16string_view code)
+{
+    return MirrorHostOf(CatalogueHost(), code);
+}
+
+std::u16string ProbeHostName()
+{
+    return HostNameOf(CatalogueHost());
+}
+
+uint16_t CataloguePort()
+{
+    return PortOf(CatalogueHost());
+}
+
+} // namespace qm::net

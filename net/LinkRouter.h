@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm
+{
+class GCommandCallback;
+class GDefaultHandler;
+} // namespace qm
+
+namespace qm::net
+{
+
+/// The last path component of an address: what follows its last backslash,
+/// then what follows the last slash of that (query and fragment included).
+std::u16string LinkNameOf(std::u16string_view address);
+
+/// The link name cut at underscores into at most three pieces; the third is
+/// the whole rest and may hold further underscores.
+std::vector<std::u16string> SplitLinkName(std::u16string_view linkName);
+
+/// Classifies the navigations of a catalogue page. Internal links (link names
+/// beginning "torvanelle_") become commands on the frame; script, mail and
+/// built-in addresses and search pages load in the page; every other address
+/// goes to the desktop's default handler when it is an http or https address
+/// and is dropped silently otherwise.
+class GLinkRouter
+{
+public:
+    /// commands: the frame's command interface (not owned, may be null: then
+    /// internal links are still recognised and cancelled, but nothing is
+    /// sent). handler: where addresses for the user's browser go (not owned;
+    /// null sends them nowhere).
+    GLinkRouter(GCommandCallback* commands, GDefaultHandler* handler);
+    /// The same with the desktop's own default handler.
+    explicit GLinkRouter(GCommandCallback* commands);
+    ~GLinkRouter();
+    GLinkRouter(const GLinkRouter&) = delete;
+    GLinkRouter& operator=(const GLinkRouter&) = delete;
+
+    /// True: cancel the navigation; false: let the page carry it out. Returns
+    /// at once; commands are posted, never carried out inside the call.
+    bool Route(const std::u16string& address);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
+
+} // namespace qm::net

@@ -1,0 +1,226 @@
+#include "games/GenerateHtml.h"
+
+#include "net/Address.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Number.h"
+#include "platform/Text.h"
+#include "storage/GameRecords.h"
+#include "storage/StorageLayout.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::games
+{
+namespace
+{
+
+constexpr char kNumberMacro[] = "_MACRO_VELTRIQUE_NUMBER_";
+constexpr char kSwfMacro[] = "_MACRO_VELTRIQUE_SWF_";
+constexpr char kNameMacro[] = "_MACRO_VELTRIQUE_NAME_";
+constexpr char kGifMacro[] = "_MACRO_VELTRIQUE_FALSH_GIF_";
+constexpr char kShortNameMacro[] = "_MACRO_VELTRIQUE_SHORTNAME_";
+
+constexpr uint64_t kMaxTemplateSize = 0x80000;
+constexpr size_t kLineTemplateBytes = 4096;
+constexpr size_t kEntriesPerRow = 5;
+constexpr size_t kShortNameLength = 8;
+
+/// One game of a page.
+struct GFlashInfo
+{
+    std::u16string name;
+    std::u16string link;
+    std::u16string picturePath;
+};
+
+using TFlashList = std::vector<boost::shared_ptr<GFlashInfo>>;
+
+/// The text with & < > " ' replaced by character references.
+std::u16string EscapeHtml(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+    {
+        switch (c)
+        {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&#39;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+/// A value as the pages carry it: escaped, then in code page 936.
+std::string PageValue(std::u16string_view text)
+{
+    return ToAnsi(EscapeHtml(text));
+}
+
+} // namespace
+
+class GGenerateHtml::TImpl
+{
+public:
+    std::vector<std::u16string> folderNames;
+    TFlashList oldList;
+    TFlashList newList;
+    std::string output; // the page being written
+
+    bool Generate()
+    {
+        Collect();
+        const std::u16string html = storage::HtmlFolder();
+        const bool ok = WritePage(html + u"local_new.html", u"local_head_new.html", newList) &&
+                        WritePage(html + u"local_old.html", u"local_head_old.html", oldList);
+        folderNames.clear();
+        oldList.clear();
+        newList.clear();
+        return ok;
+    }
+
+private:
+    void Collect()
+    {
+        const int64_t now = GClock::NowSeconds();
+        for (const auto& entry : storage::ListLibrary())
+        {
+            folderNames.push_back(entry.folderName);
+            auto info = boost::make_shared<GFlashInfo>();
+            info->name = entry.name;
+            info->link = net::InternalGameLink(entry.name, entry.folderName);
+            info->picturePath = entry.picturePath;
+            (storage::IsRecentlyPlayed(entry.time, now) ? newList : oldList).push_back(info);
+        }
+    }
+
+    /// A whole template of the html folder; std::nullopt when it is missing
+    /// or larger than the limit.
+    static std::optional<std::string> ReadTemplate(std::u16string_view name)
+    {
+        const std::u16string path = storage::HtmlFolder() + std::u16string(name);
+        auto size = fs::FileSize(path);
+        if (!size || *size > kMaxTemplateSize)
+            return std::nullopt;
+        return fs::ReadFile(path);
+    }
+
+    /// Writes whatever was produced, also after a failure, as a page written
+    /// piece by piece would have been left.
+    bool WritePage(const std::u16string& path, std::u16string_view headName, const TFlashList& list)
+    {
+        output.clear();
+        const bool produced = Head(headName, list) && Rows(list) && Foot();
+        const bool written = fs::ReplaceFile(path, output);
+        output.clear();
+        return produced && written;
+    }
+
+    bool Head(std::u16string_view headName, const TFlashList& list)
+    {
+        auto head = ReadTemplate(headName);
+        if (!head)
+            return false;
+        size_t macro = head->find(kNumberMacro);
+        if (macro == std::string::npos)
+            return false;
+        output.append(*head, 0, macro);
+        output += Utf16ToUtf8(ToDecimal(static_cast<int64_t>(list.size())));
+        output.append(*head, macro + sizeof kNumberMacro - 1);
+        return true;
+    }
+
+    bool Rows(const TFlashList& list)
+    {
+        auto begin = ReadTemplate(u"local_line_begin.html");
+        auto end = ReadTemplate(u"local_line_end.html");
+        if (!begin || !end)
+            return false;
+        begin->resize(std::min(begin->size(), kLineTemplateBytes));
+        end->resize(std::min(end->size(), kLineTemplateBytes));
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (i % kEntriesPerRow == 0)
+                output += *begin;
+            if (!Entry(*list[i]))
+                return false;
+            if (i % kEntriesPerRow == kEntriesPerRow - 1 || i + 1 == list.size())
+                output += *end;
+        }
+        return true;
+    }
+
+    bool Entry(const GFlashInfo& info)
+    {
+        auto item = ReadTemplate(u"local_item.html");
+        if (!item)
+            return false;
+        std::u16string displayName = info.name;
+        for (auto& c : displayName)
+        {
+            if (c == u'\u3002')
+                c = u'.';
+        }
+        const std::u16string shortName =
+            displayName.size() > kShortNameLength ? displayName.substr(0, kShortNameLength) : displayName;
+
+        const std::pair<const char*, std::string> steps[] = {
+            {kSwfMacro, PageValue(info.link)},        {kNameMacro, PageValue(displayName)},
+            {kGifMacro, PageValue(info.picturePath)}, {kNameMacro, PageValue(displayName)},
+            {kSwfMacro, PageValue(info.link)},        {kNameMacro, PageValue(displayName)},
+            {kShortNameMacro, PageValue(shortName)},
+        };
+        size_t position = 0;
+        for (const auto& [macro, value] : steps)
+        {
+            size_t found = item->find(macro, position);
+            if (found == std::string::npos)
+                return true; // the entry ends at the last macro found
+            output.append(*item, position, found - position);
+            output += value;
+            position = found + std::char_traits<char>::length(macro);
+        }
+        output.append(*item, position);
+        return true;
+    }
+
+    bool Foot()
+    {
+        auto foot = ReadTemplate(u"local_foot.html");
+        if (!foot)
+            return false;
+        output += *foot;
+        return true;
+    }
+};
+
+GGenerateHtml::GGenerateHtml() : m_impl(std::make_unique<TImpl>()) {}
+
+GGenerateHtml::~GGenerateHtml() = default;
+
+bool GGenerateHtml::Generate()
+{
+    return m_impl->Generate();
+}
+
+} // namespace qm::games

@@ -56,12 +56,15 @@ void CloseDescriptors(int from, int to, int limit)
     standard.sa_handler = SIG_DFL;
     ::sigemptyset(&standard.sa_mask);
     ::sigaction(SIGPIPE, &standard, nullptr);
-    // With a standard stream closed in this process the pipe may sit on 0..2:
-    // move it out of the way of the redirections.
+    // With a standard stream closed in this process the pipe or /dev/null may
+    // sit on 0..2: move them out of the way of the redirections (a dup2 onto
+    // itself would also keep the close-on-exec flag).
     if (report < 3)
         report = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
     if (report < 0)
         ::_exit(127);
+    if (devNull >= 0 && devNull < 3)
+        devNull = ::fcntl(devNull, F_DUPFD_CLOEXEC, 3);
     if (devNull >= 0)
     {
         ::dup2(devNull, STDIN_FILENO);

@@ -71,19 +71,21 @@ class XdgDefaultHandlerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_script = m_folder.Write("fake-open", "#!/bin/sh\n"
-                                               "dir=$(dirname \"$0\")\n"
-                                               "if [ -e /proc/$$/fd/$QM_PROBE_FD ]; then inherited=yes; "
-                                               "else inherited=no; fi\n"
-                                               "printf '%s\\n' \"$@\" > \"$dir/args.tmp\"\n"
-                                               "echo \"$inherited\" > \"$dir/fd.tmp\"\n"
-                                               "readlink /proc/$$/fd/0 > \"$dir/stdin.tmp\"\n"
-                                               "mv \"$dir/args.tmp\" \"$dir/args\"\n"
-                                               "mv \"$dir/fd.tmp\" \"$dir/fd\"\n"
-                                               "mv \"$dir/stdin.tmp\" \"$dir/stdin\"\n"
-                                               "echo $$ > \"$dir/pid.tmp\"\n"
-                                               "mv \"$dir/pid.tmp\" \"$dir/pid\"\n"
-                                               "exec sleep 120\n");
+        m_script =
+            m_folder.Write("fake-open", "#!/bin/sh\n"
+                                        "dir=$(dirname \"$0\")\n"
+                                        "if [ -e /proc/$$/fd/$QM_PROBE_FD ]; then inherited=yes; "
+                                        "else inherited=no; fi\n"
+                                        "printf '%s\\n' \"$@\" > \"$dir/args.tmp\"\n"
+                                        "echo \"$inherited\" > \"$dir/fd.tmp\"\n"
+                                        "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                        "echo \"$streams\" > \"$dir/stdin.tmp\"\n"
+                                        "mv \"$dir/args.tmp\" \"$dir/args\"\n"
+                                        "mv \"$dir/fd.tmp\" \"$dir/fd\"\n"
+                                        "mv \"$dir/stdin.tmp\" \"$dir/stdin\"\n"
+                                        "echo $$ > \"$dir/pid.tmp\"\n"
+                                        "mv \"$dir/pid.tmp\" \"$dir/pid\"\n"
+                                        "exec sleep 120\n");
         ASSERT_EQ(::chmod(m_script.c_str(), 0700), 0);
     }
 
@@ -145,7 +147,34 @@ TEST_F(XdgDefaultHandlerTest, StartsTheLauncherDetachedAndReturnsAtOnce)
 
     EXPECT_EQ(m_folder.Read("args"), "open\nhttp://example.test/游戏?a=1&b=%20\n");
     EXPECT_EQ(m_folder.Read("fd"), "no\n");
-    EXPECT_EQ(m_folder.Read("stdin"), "/dev/null\n");
+    EXPECT_EQ(m_folder.Read("stdin"), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
+TEST_F(XdgDefaultHandlerTest, WorksWithTheStandardStreamsClosed)
+{
+    // The pipe and /dev/null then land on descriptors 0 to 2 and must survive
+    // the redirections. Nothing may print until the streams are back.
+    int saved[3];
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        ASSERT_GE(saved[fd], 0);
+    }
+    GEnvironmentGuard probeFd("QM_PROBE_FD", "0");
+    qm::GXdgDefaultHandler handler({m_script});
+    for (int fd = 0; fd < 3; ++fd)
+        ::close(fd);
+    bool opened = handler.Open(u"http://example.test/closed");
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        ::dup2(saved[fd], fd);
+        ::close(saved[fd]);
+    }
+
+    EXPECT_TRUE(opened);
+    ASSERT_GT(WaitForLauncher(), 0);
+    EXPECT_EQ(m_folder.Read("args"), "http://example.test/closed\n");
+    EXPECT_EQ(m_folder.Read("stdin"), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST_F(XdgDefaultHandlerTest, FindsTheLauncherInPath)

@@ -1,0 +1,18 @@
+#include "res/images/ImageResources.h"
+
+#include "res/images/ImageTable.h"
+
+namespace qm::images
+{
+
+std::vector<int> CompiledImageIds()
+{
+    std::vector<int> ids;
+    for (const GImageSpec& spec : kImages)
+    {
+        ids.push_back(spec.id);
+    }
+    return ids;
+}
+
+} // namespace qm::images

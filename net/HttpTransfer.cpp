@@ -2,20 +2,29 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qm
 {
 
 namespace
 {
+
+/// What libcurl reads from the connection at once. Much larger than a piece:
+/// a read and a write call per 4 KiB cost more system time than moving the
+/// data itself. Pieces are cut from each delivery instead.
+constexpr long kReceiveBufferSize = 128 * 1024;
 
 enum class TFailure
 {
@@ -33,25 +42,40 @@ struct TTransfer
     GThreadDownloadCallBackEx* callback = nullptr;
     bool accepted = false; ///< status 200 and a usable length seen
     uint32_t total = 0;
-    uint64_t done = 0; ///< bytes received and written
+    uint64_t done = 0; ///< bytes written
+    size_t filled = 0; ///< bytes of the current piece gathered in `piece`
+    char piece[kTransferPieceSize];
+    long stallMs = 0;
+    curl_off_t lastReceived = -1;
+    std::chrono::steady_clock::time_point lastArrival;
     bool excess = false;
     TFailure failure = TFailure::None;
 
     bool Cancelled() const { return callback != nullptr && callback->IsCancelled(); }
 };
 
-/// Writes everything or reports failure (a full disk, a bad handle).
-bool WriteFully(int file, const char* data, size_t size)
+/// Writes every part or reports failure (a full disk, a bad handle).
+bool WriteFully(int file, iovec* parts, int count)
 {
-    while (size > 0)
+    while (count > 0)
     {
-        const ssize_t written = ::write(file, data, size);
+        const ssize_t written = ::writev(file, parts, count);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        data += written;
-        size -= static_cast<size_t>(written);
+        auto left = static_cast<size_t>(written);
+        while (count > 0 && left >= parts->iov_len)
+        {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0)
+        {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
     }
     return true;
 }
@@ -73,6 +97,39 @@ bool Accept(TTransfer& transfer)
     return true;
 }
 
+/// The size of the piece that starts at a position of the body.
+size_t PieceAt(const TTransfer& transfer, uint64_t start)
+{
+    return static_cast<size_t>(std::min<uint64_t>(kTransferPieceSize, transfer.total - start));
+}
+
+/// Reports every piece between the bytes already reported and `end`, all of
+/// them written. A cancel seen between two reports ends the transfer there:
+/// nothing after it is reported. False when cancelled.
+bool ReportUpTo(TTransfer& transfer, uint64_t end)
+{
+    if (transfer.callback != nullptr)
+    {
+        for (uint64_t at = transfer.done; at < end;)
+        {
+            if (at > transfer.done && transfer.Cancelled())
+            {
+                transfer.failure = TFailure::Cancelled;
+                return false;
+            }
+            at += PieceAt(transfer, at);
+            transfer.callback->OnProgress(transfer.total, static_cast<uint32_t>(std::min(at, end)));
+        }
+    }
+    transfer.done = end;
+    return true;
+}
+
+/// Takes one delivery of libcurl (any size, not aligned to pieces). The
+/// cancel flag is polled as each piece begins. Whole pieces are written
+/// straight from the delivery, together with a piece completed from earlier
+/// deliveries, in one call; a piece that is not complete yet waits in the
+/// transfer's buffer. Progress follows per piece once it is written.
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<TTransfer*>(user);
@@ -82,52 +139,81 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         transfer.failure = TFailure::Failed;
         return 0;
     }
-    if (transfer.done + bytes > transfer.total)
+    if (transfer.done + transfer.filled + bytes > transfer.total)
     {
         transfer.failure = TFailure::Failed;
         return 0;
     }
-    // The cancel flag is polled before every piece of the delivery (a piece
-    // ends at every multiple of 4096 bytes of the body); the delivery is then
-    // written with one call, and progress reported per completed piece.
-    uint64_t position = transfer.done;
-    const uint64_t end = transfer.done + bytes;
-    do
+    const char* at = data;
+    size_t left = bytes;
+    iovec parts[2];
+    int partCount = 0;
+    uint64_t end = transfer.done; // end of the pieces to write now
+    if (transfer.filled > 0)
+    {
+        const size_t piece = PieceAt(transfer, end);
+        const size_t take = std::min(left, piece - transfer.filled);
+        std::memcpy(transfer.piece + transfer.filled, at, take);
+        transfer.filled += take;
+        at += take;
+        left -= take;
+        if (transfer.filled < piece)
+            return bytes;
+        parts[partCount++] = {transfer.piece, piece};
+        end += piece;
+    }
+    const char* span = at;
+    size_t spanSize = 0;
+    while (left > 0)
     {
         if (transfer.Cancelled())
         {
             transfer.failure = TFailure::Cancelled;
             return 0;
         }
-        position = (position / kTransferPieceSize + 1) * kTransferPieceSize;
-    } while (position < end);
-
-    if (!WriteFully(transfer.file, data, bytes))
+        const size_t piece = PieceAt(transfer, end);
+        if (left < piece)
+            break;
+        spanSize += piece;
+        end += piece;
+        at += piece;
+        left -= piece;
+    }
+    if (spanSize > 0)
+        parts[partCount++] = {const_cast<char*>(span), spanSize};
+    if (partCount > 0 && !WriteFully(transfer.file, parts, partCount))
     {
         transfer.failure = TFailure::WriteFailed;
         return 0;
     }
-    const uint64_t before = transfer.done;
-    transfer.done = end;
-    if (transfer.callback != nullptr)
-    {
-        for (uint64_t piece = (before / kTransferPieceSize + 1) * kTransferPieceSize; piece <= end;
-             piece += kTransferPieceSize)
-            transfer.callback->OnProgress(transfer.total, static_cast<uint32_t>(piece));
-        if (end == transfer.total && end % kTransferPieceSize != 0)
-            transfer.callback->OnProgress(transfer.total, transfer.total);
-    }
+    if (!ReportUpTo(transfer, end))
+        return 0;
+    std::memcpy(transfer.piece, at, left);
+    transfer.filled = left;
     return bytes;
 }
 
 /// Called by libcurl while it waits as well as while data flows, so a
 /// silent server can be cancelled too.
-int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnTick(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto& transfer = *static_cast<TTransfer*>(user);
     if (transfer.Cancelled())
     {
         transfer.failure = TFailure::Cancelled;
+        return 1;
+    }
+    // A server that goes silent (before its answer or in the middle of the
+    // body) would otherwise hold the task forever.
+    const auto now = std::chrono::steady_clock::now();
+    if (received != transfer.lastReceived)
+    {
+        transfer.lastReceived = received;
+        transfer.lastArrival = now;
+    }
+    else if (now - transfer.lastArrival > std::chrono::milliseconds(transfer.stallMs))
+    {
+        transfer.failure = TFailure::Failed;
         return 1;
     }
     return 0;
@@ -166,10 +252,8 @@ bool Configure(CURL* easy, TTransfer& transfer, const std::string& address, cons
     set(CURLOPT_MAXREDIRS, 10L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_BUFFERSIZE, static_cast<long>(kTransferPieceSize));
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     set(CURLOPT_USERAGENT, "Quillmoor");
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
     set(CURLOPT_WRITEFUNCTION, &OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     set(CURLOPT_NOPROGRESS, 0L);
@@ -205,9 +289,20 @@ TFailure Run(TTransfer& transfer, const std::string& address, const TTransferLim
             return TFailure::Cancelled;
         if (stats != nullptr)
             stats->connectAttempts = attempt;
+        transfer.lastReceived = -1;
+        transfer.lastArrival = std::chrono::steady_clock::now();
         const CURLcode code = curl_easy_perform(transfer.easy);
         if (transfer.failure != TFailure::None)
             return transfer.failure;
+        // A body cut short still leaves its last bytes in the file.
+        if (transfer.filled > 0)
+        {
+            iovec rest{transfer.piece, std::exchange(transfer.filled, 0)};
+            if (!WriteFully(transfer.file, &rest, 1))
+                return TFailure::WriteFailed;
+            if (!ReportUpTo(transfer, transfer.done + rest.iov_len))
+                return transfer.failure;
+        }
         if (code == CURLE_OK)
             break;
         if (attempt < limits.connectAttempts && NoConnectionMade(transfer.easy, code, transfer))
@@ -245,6 +340,7 @@ bool TransferToFile(int file, const std::u16string& address, GThreadDownloadCall
     TTransfer transfer;
     transfer.file = file;
     transfer.callback = callback;
+    transfer.stallMs = limits.stallMs;
     transfer.easy = curl_easy_init();
     TFailure failure = TFailure::Failed;
     if (transfer.easy != nullptr)

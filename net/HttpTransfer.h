@@ -24,7 +24,7 @@ struct TTransferLimits
 {
     long connectTimeoutMs = 3000; ///< per connection attempt
     int connectAttempts = 3;      ///< attempts in all when no connection could be made
-    long stallSeconds = 60;       ///< a body that delivers nothing for this long fails
+    long stallMs = 60000;         ///< a server that sends nothing for this long fails the transfer
 };
 
 /// What a transfer did, for callers that want to look closer (tests).

@@ -143,7 +143,11 @@ std::optional<std::string> GCataloguePages::Bang(int category) const
     if (category < 0 || category > kCategoryCount)
         return std::nullopt;
     std::u16string title = (category == 0 ? std::u16string(u"热门游戏") : CategoryName(category)) + u"排行";
-    return Page(title, u"<h1>" + title + u"</h1>\r\n" + TopList(m_data.MostPlayed(category, 10), true));
+    std::u16string more =
+        category == 0 ? std::u16string(u"torvanelle_page_charts") : Ascii(CategoryLinkName(category));
+    return Page(title, u"<h1>" + title + u"</h1>\r\n" + TopList(m_data.MostPlayed(category, 10), true) +
+                           u"<p style=\"text-align:right\"><a href=\"" + more +
+                           u"\">更多游戏 &raquo;</a></p>\r\n");
 }
 
 std::string GCataloguePages::Subject() const

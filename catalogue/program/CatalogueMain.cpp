@@ -126,6 +126,14 @@ int main(int argc, char** argv)
     server.Options(".*", handler);
     server.set_logger([&log](const httplib::Request& request, const httplib::Response&)
                       { log.Write(request); });
+    // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, with which a
+    // second server on a busy port would start and take half the requests.
+    server.set_socket_options(
+        [](socket_t sock)
+        {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
     server.set_payload_max_length(64 * 1024);
     server.set_keep_alive_timeout(3);
 

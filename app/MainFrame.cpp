@@ -1,0 +1,817 @@
+#include "app/MainFrame.h"
+
+#include "app/FrameEvents.h"
+#include "app/FrameLayout.h"
+#include "app/Initialize.h"
+#include "app/MessageLoop.h"
+#include "app/UpdateCheck.h"
+#include "games/Reachability.h"
+#include "storage/Settings.h"
+#include "ui/BorderBar.h"
+#include "ui/DrawContext.h"
+#include "ui/EmptyBar.h"
+#include "ui/FramePainter.h"
+#include "ui/GroupSeam.h"
+#include "ui/MainBar.h"
+#include "ui/Resources.h"
+#include "ui/SplitBar.h"
+#include "ui/SysCommand.h"
+#include "ui/TitleBar.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace qm
+{
+
+namespace
+{
+
+constexpr char16_t kTitle[] = u"Quillmoor――体积小巧，经典游戏一点即玩！";
+constexpr int kShowDelayMs = 1000;
+
+constexpr unsigned Bit(frame::TEdge edge)
+{
+    return static_cast<unsigned>(edge);
+}
+
+Qt::Edges ToQtEdges(unsigned edges)
+{
+    Qt::Edges result;
+    if ((edges & Bit(frame::TEdge::kLeft)) != 0)
+    {
+        result |= Qt::LeftEdge;
+    }
+    if ((edges & Bit(frame::TEdge::kRight)) != 0)
+    {
+        result |= Qt::RightEdge;
+    }
+    if ((edges & Bit(frame::TEdge::kTop)) != 0)
+    {
+        result |= Qt::TopEdge;
+    }
+    if ((edges & Bit(frame::TEdge::kBottom)) != 0)
+    {
+        result |= Qt::BottomEdge;
+    }
+    return result;
+}
+
+Qt::CursorShape CursorFor(unsigned edges)
+{
+    const bool horizontal = (edges & (Bit(frame::TEdge::kLeft) | Bit(frame::TEdge::kRight))) != 0;
+    const bool vertical = (edges & (Bit(frame::TEdge::kTop) | Bit(frame::TEdge::kBottom))) != 0;
+    if (horizontal && vertical)
+    {
+        const bool mainDiagonal = edges == (Bit(frame::TEdge::kLeft) | Bit(frame::TEdge::kTop)) ||
+                                  edges == (Bit(frame::TEdge::kRight) | Bit(frame::TEdge::kBottom));
+        return mainDiagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    if (horizontal)
+    {
+        return Qt::SizeHorCursor;
+    }
+    if (vertical)
+    {
+        return Qt::SizeVerCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+int MainBarHeight()
+{
+    const QPixmap tab = LoadBitmapResource(resource::kListTab);
+    return tab.isNull() ? frame::kFallbackMainBarHeight : tab.height();
+}
+
+} // namespace
+
+struct GMainFrame::TImpl : public GMessageFilter
+{
+    /// The frame's window; it hands everything to the implementation.
+    class TWindow;
+
+    TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> messageLoop,
+          boost::shared_ptr<GInitialize> startup, TSetup frameSetup);
+    ~TImpl() override;
+
+    // Window creation and layout.
+    bool CreateWindow();
+    bool CreateChildren();
+    QRect ClientRect() const;
+    void LayOutClient();
+    QRect WorkArea() const;
+
+    // Posted requests and window commands, on the window thread.
+    void OnCommand(int command, GCommandRecord& record);
+    void OnEnterFullScreen();
+    void OnSysCommand(int command);
+    void LeaveFullScreen(bool restoreGeometry);
+    void Maximize();
+    void Restore();
+    bool CountsAsMaximized() const;
+
+    bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+
+    void Post(QEvent* event);
+
+    GMainFrame& self;
+    // 1. The frame layout.
+    std::array<std::unique_ptr<GSplitBar>, 7> splitters;
+    // 2.-5. The bars and the pane containers.
+    std::unique_ptr<GMainBar> mainBar;
+    std::unique_ptr<GTitleBar> titleBar;
+    std::unique_ptr<GEmptyBar> leftBorder;
+    std::unique_ptr<GEmptyBar> bottomBar;
+    std::unique_ptr<GEmptyBar> rightBorder;
+    std::unique_ptr<GBorderBar> leftPane;
+    std::unique_ptr<GBorderBar> sidePane;
+    std::unique_ptr<GBorderBar> mainPane;
+    // 6. The message loop, kept for the frame's whole life.
+    boost::shared_ptr<GMessageLoop> loop;
+    boost::shared_ptr<GInitialize> init;
+    // 7. The group and view tables.
+    std::unique_ptr<GGroupSeam> groups;
+    // 8., 9.
+    bool fullScreen = false;
+    bool noGameYet = true;
+    // 10. The version check.
+    std::unique_ptr<GUpdateCheck> updateCheck;
+
+    TSetup setup;
+    bool reachable = false;
+    /// The window rectangle to go back to from maximised or full-screen mode.
+    std::optional<QRect> restoreGeometry;
+
+    QPointer<TWindow> window;
+    /// The window as seen from other threads; guarded so that a post never
+    /// races with the window's destruction.
+    std::mutex windowLock;
+    QWidget* postTarget = nullptr;
+
+    GSplitBar& Split(TSplitter which) { return *splitters[static_cast<std::size_t>(which)]; }
+};
+
+class GMainFrame::TImpl::TWindow : public QWidget
+{
+public:
+    explicit TWindow(GMainFrame::TImpl& impl)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_impl(impl)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        // On activation the frame itself takes the focus (not the first edit
+        // in it), so the keyword box shows its cue text until clicked.
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == kCommandEventType)
+        {
+            auto* command = static_cast<GPostedCommandEvent*>(event);
+            m_impl.OnCommand(command->Command(), command->Record());
+            return true; // the record goes with the event
+        }
+        if (type == kFullScreenEventType)
+        {
+            m_impl.OnEnterFullScreen();
+            return true;
+        }
+        if (type == kStopDownloadEventType)
+        {
+            m_impl.groups->StopDownload();
+            return true;
+        }
+        if (type == GSysCommandEvent::EventType())
+        {
+            m_impl.OnSysCommand(static_cast<GSysCommandEvent*>(event)->Command());
+            return true;
+        }
+        if (type == QEvent::WindowActivate)
+        {
+            m_impl.groups->FocusGame();
+        }
+        return QWidget::event(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
+        if (event->isAccepted())
+        {
+            // The window is gone for the user: end the message loop.
+            QCoreApplication::exit(0);
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!isMinimized())
+        {
+            m_impl.LayOutClient();
+        }
+        setMask(frame::WindowRegion(width(), height()));
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        GDrawContext dc(painter);
+        PaintFrameBorders(dc, rect(), m_impl.ClientRect());
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !Resizable())
+        {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        const unsigned edges = frame::HitEdges(event->position().toPoint(), size());
+        if (edges == 0)
+        {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        // The window manager resizes when it can; otherwise follow the mouse.
+        if (windowHandle() != nullptr && windowHandle()->startSystemResize(ToQtEdges(edges)))
+        {
+            return;
+        }
+        m_dragEdges = edges;
+        m_dragStart = geometry();
+        m_dragOrigin = event->globalPosition().toPoint();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_dragEdges != 0)
+        {
+            const QPoint delta = event->globalPosition().toPoint() - m_dragOrigin;
+            setGeometry(frame::ResizeByDrag(m_dragStart, m_dragEdges, delta, minimumSize(), maximumSize()));
+            return;
+        }
+        const unsigned edges = Resizable() ? frame::HitEdges(event->position().toPoint(), size()) : 0;
+        setCursor(CursorFor(edges));
+        QWidget::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        m_dragEdges = 0;
+        QWidget::mouseReleaseEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // A double click on the top sizing border maximises a window that is
+        // not maximised.
+        const unsigned edges = frame::HitEdges(event->position().toPoint(), size());
+        if (event->button() == Qt::LeftButton && edges == Bit(frame::TEdge::kTop) &&
+            !m_impl.CountsAsMaximized())
+        {
+            PostSysCommand(this, syscommand::kMaximize);
+            return;
+        }
+        QWidget::mouseDoubleClickEvent(event);
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        if (m_dragEdges == 0)
+        {
+            unsetCursor();
+        }
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    bool Resizable() const { return !m_impl.CountsAsMaximized(); }
+
+    GMainFrame::TImpl& m_impl;
+    unsigned m_dragEdges = 0;
+    QRect m_dragStart;
+    QPoint m_dragOrigin;
+};
+
+GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> messageLoop,
+                         boost::shared_ptr<GInitialize> startup, TSetup frameSetup)
+    : self(owner), loop(std::move(messageLoop)), init(std::move(startup)), setup(std::move(frameSetup))
+{
+    GCommandCallback* callback = &owner;
+    splitters = {
+        std::make_unique<GSplitBar>(false, callback), // root
+        std::make_unique<GSplitBar>(false, callback), // body
+        std::make_unique<GSplitBar>(true, callback),  // middle
+        std::make_unique<GSplitBar>(true, callback),  // inner
+        std::make_unique<GSplitBar>(true, callback),  // columns
+        std::make_unique<GSplitBar>(true, callback),  // centre
+        std::make_unique<GSplitBar>(false, callback), // main column
+    };
+    mainBar = std::make_unique<GMainBar>(callback);
+    titleBar = std::make_unique<GTitleBar>(callback);
+    leftBorder = std::make_unique<GEmptyBar>(callback, false, false);
+    bottomBar = std::make_unique<GEmptyBar>(callback, true, false);
+    rightBorder = std::make_unique<GEmptyBar>(callback, false, false);
+    leftPane = std::make_unique<GBorderBar>(&owner, side::kAll);
+    sidePane = std::make_unique<GBorderBar>(&owner, side::kAll);
+    mainPane = std::make_unique<GBorderBar>(&owner, side::kLeft | side::kRight | side::kBottom);
+    groups = setup.makeGroups ? setup.makeGroups(owner) : MakeEmptyGroupSeam();
+    if (!groups)
+    {
+        groups = MakeEmptyGroupSeam();
+    }
+    updateCheck = std::move(setup.updateCheck);
+    if (loop)
+    {
+        loop->AddMessageFilter(this);
+    }
+}
+
+GMainFrame::TImpl::~TImpl()
+{
+    {
+        std::lock_guard<std::mutex> guard(windowLock);
+        postTarget = nullptr;
+    }
+    if (loop)
+    {
+        loop->RemoveMessageFilter(this);
+    }
+    // The window goes first, with every child window in it (as when the user
+    // closed it); then the objects, in this order.
+    delete window.data();
+    updateCheck.reset();
+    groups.reset();
+    loop.reset();
+    leftPane.reset();
+    sidePane.reset();
+    mainPane.reset();
+    leftBorder.reset();
+    bottomBar.reset();
+    rightBorder.reset();
+    titleBar.reset();
+    mainBar.reset();
+    for (auto it = splitters.rbegin(); it != splitters.rend(); ++it)
+    {
+        it->reset();
+    }
+}
+
+QRect GMainFrame::TImpl::WorkArea() const
+{
+    if (setup.workArea)
+    {
+        return *setup.workArea;
+    }
+    QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+QRect GMainFrame::TImpl::ClientRect() const
+{
+    if (!window)
+    {
+        return QRect();
+    }
+    return window->rect().adjusted(frame::kBorder, frame::kBorder, -frame::kBorder, -frame::kBorder);
+}
+
+void GMainFrame::TImpl::LayOutClient()
+{
+    if (QWidget* client = splitters[0]->Window())
+    {
+        client->setGeometry(ClientRect());
+    }
+}
+
+bool GMainFrame::TImpl::CreateWindow()
+{
+    auto* created = new TWindow(*this);
+    window = created;
+    {
+        std::lock_guard<std::mutex> guard(windowLock);
+        postTarget = created;
+    }
+    created->setWindowIcon(LoadIconResource(resource::kIcon));
+    created->setWindowTitle(QStringLiteral("Torvanelle"));
+    created->setMinimumSize(frame::kMinimumWidth, frame::kMinimumHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+    {
+        const QSize screenSize = screen->size();
+        created->setMaximumSize(2 * screenSize.width(), 2 * screenSize.height());
+    }
+    const QRect workArea = WorkArea();
+    if (workArea.isValid())
+    {
+        created->setGeometry(frame::PlaceInWorkArea(workArea));
+    }
+    else
+    {
+        created->resize(frame::kPreferredWidth, frame::kPreferredHeight);
+    }
+    return CreateChildren();
+}
+
+bool GMainFrame::TImpl::CreateChildren()
+{
+    QWidget* frameWindow = window.data();
+
+    // 1. The window shows itself one second from now.
+    QTimer::singleShot(kShowDelayMs, frameWindow,
+                       [frameWindow]()
+                       {
+                           frameWindow->show();
+                           frameWindow->raise();
+                           frameWindow->activateWindow();
+                       });
+
+    // 2. The seven splitters, each in its parent; the root is the client window.
+    GSplitBar& root = Split(TSplitter::kRoot);
+    GSplitBar& body = Split(TSplitter::kBody);
+    GSplitBar& middle = Split(TSplitter::kMiddle);
+    GSplitBar& inner = Split(TSplitter::kInner);
+    GSplitBar& columns = Split(TSplitter::kColumns);
+    GSplitBar& centre = Split(TSplitter::kCentre);
+    GSplitBar& mainColumn = Split(TSplitter::kMainColumn);
+    if (!root.Create(frameWindow, true, true, true))
+    {
+        return false;
+    }
+    LayOutClient();
+    if (!body.Create(root.Window(), false, true, true) || !middle.Create(body.Window(), true, true, true) ||
+        !inner.Create(middle.Window(), false, true, true) ||
+        !columns.Create(inner.Window(), true, false, true) ||
+        !centre.Create(columns.Window(), false, false, true) ||
+        !mainColumn.Create(centre.Window(), true, true, true))
+    {
+        return false;
+    }
+
+    // 3. The layout table, from the outside in, so that every splitter has
+    // its final size when its position is set.
+    const QRect client = ClientRect();
+    reachable = setup.probe ? setup.probe() : games::IsCatalogueReachable();
+    const frame::TSplitterPositions positions =
+        frame::ComputeSplitterPositions(client.width(), client.height(), reachable, MainBarHeight());
+    root.SetPanes(nullptr, body.Window(), positions.root, true);
+    body.SetPanes(middle.Window(), nullptr, positions.body, true);
+    middle.SetPanes(nullptr, inner.Window(), positions.middle, true);
+    inner.SetPanes(columns.Window(), nullptr, positions.inner, true);
+    columns.SetPanes(nullptr, centre.Window(), positions.columns, true);
+    centre.SetPanes(mainColumn.Window(), nullptr, positions.centre, true);
+    mainColumn.SetPanes(nullptr, nullptr, positions.mainColumn, true);
+
+    // 4. The bars.
+    if (!titleBar->Create(root.Window()) || !bottomBar->Create(body.Window()) ||
+        !leftBorder->Create(middle.Window()) || !rightBorder->Create(inner.Window()) ||
+        !mainBar->Create(mainColumn.Window()))
+    {
+        return false;
+    }
+    // 5. The bars into their panes (positions unchanged).
+    root.SetPanes(titleBar->Window(), nullptr, -1, true);
+    body.SetPanes(nullptr, bottomBar->Window(), -1, true);
+    middle.SetPanes(leftBorder->Window(), nullptr, -1, true);
+    inner.SetPanes(nullptr, rightBorder->Window(), -1, true);
+    mainColumn.SetPanes(mainBar->Window(), nullptr, -1, true);
+
+    // 6. The three pane containers.
+    if (!leftPane->Create(columns.Window()) || !sidePane->Create(centre.Window()) ||
+        !mainPane->Create(mainColumn.Window()))
+    {
+        return false;
+    }
+    // 7. Every view in its pane container.
+    if (!groups->CreateViews(leftPane->Window(), mainPane->Window(), sidePane->Window()))
+    {
+        return false;
+    }
+    // 8. The containers into their panes.
+    columns.SetPanes(leftPane->Window(), nullptr, -1, true);
+    centre.SetPanes(nullptr, sidePane->Window(), -1, true);
+    mainColumn.SetPanes(nullptr, mainPane->Window(), -1, true);
+
+    // 9. The first group: the newest games, or the local games when the
+    // catalogue host does not answer.
+    self.PostCommand(reachable ? command::kNewest : command::kLocal, {}, 0);
+    return true;
+}
+
+void GMainFrame::TImpl::Post(QEvent* event)
+{
+    std::lock_guard<std::mutex> guard(windowLock);
+    if (postTarget == nullptr)
+    {
+        delete event; // no window: the request is lost with what it carries
+        return;
+    }
+    QCoreApplication::postEvent(postTarget, event);
+}
+
+void GMainFrame::TImpl::OnCommand(int command, GCommandRecord& record)
+{
+    if (command == command::kDownload || command == command::kPlay)
+    {
+        noGameYet = false;
+    }
+    if (command == command::kCurrentGame)
+    {
+        command = noGameYet || groups->IsDownloadRunning() ? command::kDownload : command::kPlay;
+    }
+    if (command == command::kSearch && record.arguments.empty() && record.number == 0)
+    {
+        GMainBar::TSearchQuery query = mainBar->GetSearchQuery();
+        record.arguments.push_back(std::move(query.keyword));
+        record.number = query.type;
+    }
+    groups->ShowGroup(command, record.arguments, record.number);
+    mainBar->HighlightTab(command);
+}
+
+void GMainFrame::TImpl::OnEnterFullScreen()
+{
+    GSplitBar& columns = Split(TSplitter::kColumns);
+    GSplitBar& centre = Split(TSplitter::kCentre);
+    columns.Collapse(true, true);
+    columns.Collapse(true, false);
+    centre.Collapse(true, true);
+    centre.Collapse(true, false);
+    groups->SetFullScreen(true);
+
+    if (!window)
+    {
+        return;
+    }
+    if (window->isMinimized())
+    {
+        window->showNormal();
+    }
+    if (!restoreGeometry)
+    {
+        restoreGeometry = window->geometry();
+    }
+    // The columns' rectangle without the left margin and the main bar covers
+    // the screen; the rest of the frame lies outside it.
+    QWidget* columnsWindow = columns.Window();
+    const QRect frameRect = window->geometry();
+    QRect cut(columnsWindow->mapTo(window.data(), QPoint(0, 0)) + frameRect.topLeft(), columnsWindow->size());
+    cut.adjust(frame::kFullScreenLeftCut, MainBarHeight(), 0, 0);
+    QScreen* screen = window->screen();
+    const QRect screenRect = screen != nullptr ? screen->geometry() : WorkArea();
+    window->setGeometry(frame::FullScreenGeometry(frameRect, cut, screenRect));
+    fullScreen = true;
+}
+
+bool GMainFrame::TImpl::CountsAsMaximized() const
+{
+    if (fullScreen)
+    {
+        return true;
+    }
+    const bool flag = titleBar->IsMaximized();
+    return window && window->isMinimized() ? !flag : flag;
+}
+
+void GMainFrame::TImpl::Maximize()
+{
+    if (window->isMinimized())
+    {
+        window->showNormal();
+    }
+    if (!restoreGeometry)
+    {
+        restoreGeometry = window->geometry();
+    }
+    titleBar->SetMaximized(true);
+    window->setGeometry(frame::MaximizedGeometry(WorkArea()));
+}
+
+void GMainFrame::TImpl::Restore()
+{
+    if (window->isMinimized())
+    {
+        window->showNormal();
+    }
+    if (restoreGeometry)
+    {
+        window->setGeometry(*restoreGeometry);
+        restoreGeometry.reset();
+    }
+    titleBar->SetMaximized(false);
+}
+
+void GMainFrame::TImpl::OnSysCommand(int command)
+{
+    if (!window)
+    {
+        return;
+    }
+    const bool wasFullScreen = fullScreen;
+    if (command == syscommand::kMaximize || command == syscommand::kRestore)
+    {
+        if (CountsAsMaximized())
+        {
+            Restore();
+        }
+        else
+        {
+            Maximize();
+        }
+    }
+    else
+    {
+        CarryOutSysCommand(window.data(), command);
+    }
+    if (wasFullScreen && fullScreen)
+    {
+        // Any other command (minimise, close) leaves full-screen mode too;
+        // the window then keeps its normal rectangle for later.
+        LeaveFullScreen(command != syscommand::kMaximize && command != syscommand::kRestore);
+    }
+}
+
+void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)
+{
+    Split(TSplitter::kColumns).Collapse(false, false);
+    Split(TSplitter::kCentre).Collapse(false, false);
+    groups->SetFullScreen(false);
+    fullScreen = false;
+    if (restoreGeometryToo && window && restoreGeometry)
+    {
+        window->setGeometry(*restoreGeometry);
+        restoreGeometry.reset();
+        titleBar->SetMaximized(false);
+    }
+}
+
+bool GMainFrame::TImpl::PreTranslateMessage(QObject* receiver, QEvent* event)
+{
+    // Keys arrive first at the window that has the focus, then at the focused
+    // widget: look at them once, at the window.
+    if (event->type() != QEvent::KeyPress || receiver == nullptr || !receiver->isWindowType() || !window)
+    {
+        return false;
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape && fullScreen)
+    {
+        OnSysCommand(syscommand::kRestore);
+    }
+    else if (key == Qt::Key_F1 && settings::FastCloseEnabled())
+    {
+        QWidget* target = window.data();
+        QMetaObject::invokeMethod(
+            target, [target]() { target->close(); }, Qt::QueuedConnection);
+    }
+    return false; // the key still goes to the focused window
+}
+
+GMainFrame::GMainFrame(boost::shared_ptr<GMessageLoop> loop, boost::shared_ptr<GInitialize> init)
+    : GMainFrame(std::move(loop), std::move(init), TSetup())
+{
+}
+
+GMainFrame::GMainFrame(boost::shared_ptr<GMessageLoop> loop, boost::shared_ptr<GInitialize> init,
+                       TSetup setup)
+    : m_impl(std::make_unique<TImpl>(*this, std::move(loop), std::move(init), std::move(setup)))
+{
+}
+
+GMainFrame::~GMainFrame() = default;
+
+bool GMainFrame::Create()
+{
+    if (m_impl->window)
+    {
+        return false;
+    }
+    if (!m_impl->CreateWindow())
+    {
+        return false;
+    }
+    m_impl->window->setWindowTitle(QString::fromStdU16String(kTitle));
+    StartUpdateCheck();
+    return true;
+}
+
+void GMainFrame::PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number)
+{
+    auto record = std::make_unique<GCommandRecord>();
+    record->arguments = arguments;
+    record->number = number;
+    m_impl->Post(new GPostedCommandEvent(command, std::move(record)));
+}
+
+int GMainFrame::SetPaneWindow(int pane, QWidget* window)
+{
+    GBorderBar* container = PaneContainer(pane);
+    if (container == nullptr)
+    {
+        return 0;
+    }
+    container->SetChild(window);
+    return 1;
+}
+
+void GMainFrame::EnterFullScreen()
+{
+    m_impl->Post(new QEvent(kFullScreenEventType));
+}
+
+void GMainFrame::ShowExplanation(bool show, bool toggle)
+{
+    const bool shown = m_impl->groups->SetExplanation(show, toggle);
+    m_impl->Split(TSplitter::kCentre).ShowSidePane(m_impl->fullScreen ? shown : true);
+}
+
+QWidget* GMainFrame::GetFrameWindow()
+{
+    std::lock_guard<std::mutex> guard(m_impl->windowLock);
+    return m_impl->postTarget;
+}
+
+void GMainFrame::StartUpdateCheck()
+{
+    if (m_impl->updateCheck && m_impl->window)
+    {
+        m_impl->updateCheck->Start(m_impl->window.data());
+    }
+}
+
+void GMainFrame::StopDownload()
+{
+    m_impl->Post(new QEvent(kStopDownloadEventType));
+}
+
+bool GMainFrame::IsFullScreen() const
+{
+    return m_impl->fullScreen;
+}
+
+bool GMainFrame::IsMaximized() const
+{
+    return m_impl->titleBar->IsMaximized();
+}
+
+bool GMainFrame::NoGameYet() const
+{
+    return m_impl->noGameYet;
+}
+
+bool GMainFrame::CatalogueReachable() const
+{
+    return m_impl->reachable;
+}
+
+GMainBar& GMainFrame::MainBar() const
+{
+    return *m_impl->mainBar;
+}
+
+GTitleBar& GMainFrame::TitleBar() const
+{
+    return *m_impl->titleBar;
+}
+
+GSplitBar& GMainFrame::Splitter(TSplitter which) const
+{
+    return m_impl->Split(which);
+}
+
+GBorderBar* GMainFrame::PaneContainer(int pane) const
+{
+    switch (pane)
+    {
+    case pane::kLeft:
+        return m_impl->leftPane.get();
+    case pane::kMain:
+        return m_impl->mainPane.get();
+    case pane::kSide:
+        return m_impl->sidePane.get();
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* GMainFrame::ClientWindow() const
+{
+    return m_impl->splitters[0]->Window();
+}
+
+} // namespace qm

@@ -1,0 +1,41 @@
+#include "ui/GroupSeam.h"
+
+namespace qm
+{
+
+namespace
+{
+
+class GEmptyGroupSeam : public GGroupSeam
+{
+public:
+    bool CreateViews(QWidget*, QWidget*, QWidget*) override { return true; }
+    void ShowGroup(int, const std::vector<std::u16string>&, int32_t) override {}
+    bool IsDownloadRunning() override { return false; }
+    void StopDownload() override {}
+    bool SetExplanation(bool show, bool toggle) override
+    {
+        m_explanation = toggle ? !m_explanation : show;
+        return m_explanation;
+    }
+    void SetFullScreen(bool fullScreen) override
+    {
+        if (fullScreen)
+        {
+            m_explanation = false;
+        }
+    }
+    bool FocusGame() override { return false; }
+
+private:
+    bool m_explanation = false;
+};
+
+} // namespace
+
+std::unique_ptr<GGroupSeam> MakeEmptyGroupSeam()
+{
+    return std::make_unique<GEmptyGroupSeam>();
+}
+
+} // namespace qm

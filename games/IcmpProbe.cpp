@@ -22,7 +22,18 @@ namespace
 using TClock = std::chrono::steady_clock;
 
 constexpr uint8_t kEchoReply = 0;
+constexpr uint8_t kUnreachable = 3;
 constexpr uint8_t kEchoRequest = 8;
+constexpr uint8_t kTimeExceeded = 11;
+constexpr uint8_t kParameterProblem = 12;
+
+/// Whether an ICMP echo message carries the identifier (bytes 4 and 5).
+bool Carries(const uint8_t* message, uint16_t identifier)
+{
+    uint16_t carried;
+    std::memcpy(&carried, message + 4, sizeof carried);
+    return carried == identifier;
+}
 
 /// Milliseconds left until the deadline, never negative.
 int Remaining(TClock::time_point deadline)
@@ -172,20 +183,32 @@ TDatagramVerdict JudgeDatagram(const uint8_t* data, size_t size, bool withIpHead
     if (withIpHeader)
     {
         if (size < 1)
-            return TDatagramVerdict::Reject;
+            return TDatagramVerdict::Skip;
         header = 4u * (data[0] & 0x0F);
     }
     if (size < header + 8)
-        return TDatagramVerdict::Reject;
-    uint16_t carried;
-    std::memcpy(&carried, data + header + 4, sizeof carried);
-    const uint8_t type = data[header];
-    if (type == kEchoReply && carried == identifier)
-        return TDatagramVerdict::Accept;
-    // On loopback a raw socket sees our own request before the reply.
-    if (withIpHeader && type == kEchoRequest && carried == identifier)
         return TDatagramVerdict::Skip;
-    return TDatagramVerdict::Reject;
+    const uint8_t* message = data + header;
+    const uint8_t type = message[0];
+    if (type == kEchoReply)
+        return Carries(message, identifier) ? TDatagramVerdict::Accept : TDatagramVerdict::Skip;
+    if (type == kUnreachable || type == kTimeExceeded || type == kParameterProblem)
+    {
+        // An error report quotes the IP header and the first 8 bytes of the
+        // datagram it is about: it decides only when that was our request.
+        const uint8_t* quoted = message + 8;
+        const size_t quotedSize = size - header - 8;
+        if (quotedSize < 1)
+            return TDatagramVerdict::Skip;
+        const size_t quotedHeader = 4u * (quoted[0] & 0x0F);
+        if (quotedSize >= quotedHeader + 8 && quotedHeader >= 20 && quoted[9] == IPPROTO_ICMP &&
+            quoted[quotedHeader] == kEchoRequest &&
+            (!withIpHeader || Carries(quoted + quotedHeader, identifier)))
+            return TDatagramVerdict::Reject;
+    }
+    // Our own request seen on loopback, other programs' echo traffic and
+    // unrelated messages say nothing about our host.
+    return TDatagramVerdict::Skip;
 }
 
 std::optional<uint32_t> ResolveLocalhostName(std::string_view host)

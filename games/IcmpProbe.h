@@ -31,14 +31,16 @@ TEchoRequest BuildEchoRequest(uint16_t identifier, uint16_t sequence, uint32_t t
 /// What one received datagram means for the probe.
 enum class TDatagramVerdict
 {
-    Accept, ///< the echo reply we wait for
-    Skip,   ///< our own request, seen on loopback; wait for the next datagram
-    Reject, ///< anything else decides the probe: not reachable
+    Accept, ///< the echo reply to our request
+    Skip,   ///< not about our request; wait for the next datagram
+    Reject, ///< an error report about our request: not reachable
 };
 
 /// Judges a datagram from an ICMP socket. A raw socket delivers the IPv4
 /// header first (its length in the low four bits of the first byte, in
-/// 32-bit words), a ping socket delivers the ICMP message alone.
+/// 32-bit words) and sees every ICMP message of the machine: our own request
+/// on loopback, other programs' echo traffic. A ping socket delivers only
+/// the ICMP messages of its own identifier, without the IP header.
 TDatagramVerdict JudgeDatagram(const uint8_t* data, size_t size, bool withIpHeader, uint16_t identifier);
 
 /// 127.0.0.1 (in network byte order) for "localhost" and every name ending

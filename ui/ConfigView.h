@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/PageView.h"
+#include "ui/ViewPageHost.h"
+
+namespace qm
+{
+
+/// View 3 (main pane): the settings page. Every show reads "server_type"
+/// and "fast_close" and opens "config.html?serverType=X_fastClose=Y"; every
+/// navigation the page makes writes the values found in its query back to
+/// the settings file and loads without routing.
+class GConfigView : public GPageView, private GPageHostCallback
+{
+public:
+    GConfigView(GCommandCallback* commands, GPageHostFactory& hosts);
+    int GetId() const override;
+    int GetPane() const override;
+    bool AlwaysReload() const override;
+    void Load(const std::vector<std::u16string>& arguments, int32_t number) override;
+
+    /// The address the settings page opens with for the stored settings.
+    static std::u16string SettingsPageAddress();
+
+private:
+    /// Applies the settings in the address; always false (never routed).
+    bool OnBeforeNavigate(const std::u16string& address) override;
+};
+
+} // namespace qm

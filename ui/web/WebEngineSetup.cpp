@@ -1,0 +1,42 @@
+#include "ui/web/BrowserWindow.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace qm
+{
+namespace
+{
+
+void AddFlag(QByteArray& flags, const QByteArray& flag)
+{
+    const QList<QByteArray> present = flags.split(' ');
+    if (present.contains(flag))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += flag;
+}
+
+} // namespace
+
+void PrepareWebEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    // One renderer per site: the local pages share one, the catalogue's
+    // pages another, instead of one process for each of the views.
+    AddFlag(flags, "--process-per-site");
+    // Without a GPU (offscreen, or a virtual X server without a render
+    // device) Chromium's GPU process only fails and reports it.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" || !QFileInfo::exists(QStringLiteral("/dev/dri")))
+        AddFlag(flags, "--disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // Chromium refuses to start its sandbox as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+} // namespace qm

@@ -111,8 +111,9 @@ TEST_F(ThreadDownloadTest, CancelDuringAStalledTransferSilencesTheTaskAndRemoves
     EXPECT_TRUE(fs::Exists(Target()));
     const size_t heard = owner.Events().size();
 
+    const auto cancelling = TClock::now();
     task.Cancel();
-    EXPECT_TRUE(task.IsRunning()); // Cancel does not wait
+    EXPECT_LT(TClock::now() - cancelling, 100ms); // Cancel does not wait
     const auto stopping = TClock::now();
     task.Stop();
     EXPECT_LT(TClock::now() - stopping, 2500ms);

@@ -116,10 +116,16 @@ public:
         LayOut();
     }
 
+    // Places the panes at the position; nothing to place while the position
+    // was never set (the first painting sets the middle).
     void LayOut()
     {
         Sync();
-        m_geom.EnsurePosition();
+        update();
+        if (!m_geom.IsPositionSet())
+        {
+            return;
+        }
         for (int i = 0; i < 2; ++i)
         {
             if (m_panes[i] != nullptr)
@@ -127,7 +133,6 @@ public:
                 m_panes[i]->setGeometry(PaneRect(i));
             }
         }
-        update();
     }
 
     void NoteActivePane(QWidget* pane)
@@ -153,7 +158,11 @@ protected:
         Sync();
         if (!m_geom.IsPositionSet())
         {
-            LayOut();
+            // The middle, first used by this painting; the panes follow right
+            // after it (not while painting).
+            m_geom.EnsurePosition();
+            QMetaObject::invokeMethod(
+                this, [this] { LayOut(); }, Qt::QueuedConnection);
         }
         QPainter painter(this);
         GDrawContext dc(painter);

@@ -49,18 +49,19 @@ bool GSplitGeometry::SetPosition(int position)
 void GSplitGeometry::Resize(int clientSize)
 {
     m_clientSize = std::max(0, clientSize);
-    if (m_position < 0)
+    if (m_position < 0 || m_startAligned)
     {
+        // A start-aligned bar keeps its position even while the window is
+        // too small for it, so the first pane gets its width back later.
         return;
     }
-    int position = m_position;
-    if (!m_startAligned)
+    // The side pane keeps its width: the distance from the end stays as the
+    // user or the owner last set it, even across a squeeze.
+    const int total = m_clientSize - kBarEdge - BarWidth();
+    if (total > 0)
     {
-        // The side pane keeps its width: the distance from the end stays as
-        // the user or the owner last set it, even across a squeeze.
-        position = m_clientSize - kBarEdge - BarWidth() - m_distanceFromEnd;
+        m_position = std::clamp(total - m_distanceFromEnd, kMinPaneSize, MaxPosition());
     }
-    m_position = std::clamp(position, kMinPaneSize, MaxPosition());
 }
 
 void GSplitGeometry::EnsurePosition()
@@ -78,12 +79,12 @@ bool GSplitGeometry::ToggleSidePane()
 
 int GSplitGeometry::FirstPaneEnd() const
 {
-    return BarStart();
+    return std::min(BarStart(), m_clientSize);
 }
 
 int GSplitGeometry::SecondPaneStart() const
 {
-    return BarEnd();
+    return std::min(BarEnd(), m_clientSize);
 }
 
 int GSplitGeometry::GripTop(int barTop, int barBottom, int gripHeight)

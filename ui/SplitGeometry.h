@@ -41,7 +41,8 @@ public:
     bool SetPosition(int position);
 
     /// A new client size without laying out: an end-aligned splitter keeps
-    /// its distance from the end, a start-aligned one its position.
+    /// its distance from the end (clamped), a start-aligned one its position
+    /// (even beyond the maximum; the panes are cut at the client end).
     void Resize(int clientSize);
 
     /// Sets the middle when the position was never set.
@@ -54,7 +55,7 @@ public:
     void Remember() { m_remembered = m_position < 0 ? 0 : m_position; }
     int Remembered() const { return m_remembered; }
 
-    /// Spans along the axis as [start, end).
+    /// Spans along the axis as [start, end), cut at the client size.
     int FirstPaneEnd() const;    ///< first pane: [0, position)
     int SecondPaneStart() const; ///< second pane: [position + bar, client size)
     int BarStart() const { return Position() < 0 ? 0 : Position(); }

@@ -157,7 +157,8 @@ QImage Tab(const GImageSpec& spec, const QString& label)
                  {
                      const bool current = state == 1;
                      QColor fill = current ? QColor(255, 255, 255) : QColor(255, 226, 170);
-                     fill = ForLook(look, fill);
+                     // White cannot get lighter: the current tab hovers in cream.
+                     fill = look == TLook::Hover && current ? QColor(255, 246, 228) : ForLook(look, fill);
                      QPainterPath path;
                      const QRectF r = QRectF(cell).adjusted(1.5, 2.5, -1.5, 0.5);
                      path.addRoundedRect(r.adjusted(0, 0, 0, 6), 5, 5);

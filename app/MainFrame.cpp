@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -146,6 +147,8 @@ struct GMainFrame::TImpl : public GMessageFilter
     // 8., 9.
     bool fullScreen = false;
     bool noGameYet = true;
+    /// The side pane's width when full-screen mode began.
+    int rememberedSideWidth = 0;
     // 10. The version check.
     std::unique_ptr<GUpdateCheck> updateCheck;
 
@@ -548,9 +551,12 @@ void GMainFrame::TImpl::OnEnterFullScreen()
 {
     GSplitBar& columns = Split(TSplitter::kColumns);
     GSplitBar& centre = Split(TSplitter::kCentre);
+    // Both remember their positions before either closes: closing the left
+    // pane widens the centre and moves its end-aligned bar.
     columns.Collapse(true, true);
-    columns.Collapse(true, false);
     centre.Collapse(true, true);
+    rememberedSideWidth = centre.MaxPosition() - centre.Position();
+    columns.Collapse(true, false);
     centre.Collapse(true, false);
     groups->SetFullScreen(true);
 
@@ -648,16 +654,27 @@ void GMainFrame::TImpl::OnSysCommand(int command)
 
 void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)
 {
-    Split(TSplitter::kColumns).Collapse(false, false);
-    Split(TSplitter::kCentre).Collapse(false, false);
-    groups->SetFullScreen(false);
-    fullScreen = false;
+    // The normal window rectangle first, so the panes open at their final
+    // size.
     if (restoreGeometryToo && window && restoreGeometry)
     {
         window->setGeometry(*restoreGeometry);
         restoreGeometry.reset();
         titleBar->SetMaximized(false);
     }
+    GSplitBar& centre = Split(TSplitter::kCentre);
+    Split(TSplitter::kColumns).Collapse(false, false);
+    centre.Collapse(false, false);
+    // The centre's remembered bar position belongs to the window size of the
+    // moment full screen began (maximised, perhaps); the side pane keeps the
+    // width it had then.
+    const int position = std::max(0, centre.MaxPosition() - rememberedSideWidth);
+    if (centre.Position() != position)
+    {
+        centre.SetPanes(nullptr, nullptr, position, true);
+    }
+    groups->SetFullScreen(false);
+    fullScreen = false;
 }
 
 bool GMainFrame::TImpl::PreTranslateMessage(QObject* receiver, QEvent* event)

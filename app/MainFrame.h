@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandCallback.h"
+#include "app/UpdateCheck.h"
 
 #include <QRect>
 #include <boost/shared_ptr.hpp>
@@ -18,7 +19,6 @@ class GMainBar;
 class GMessageLoop;
 class GSplitBar;
 class GTitleBar;
-class GUpdateCheck;
 
 /// The program's only top-level window: a frameless window that paints its
 /// own 4-pixel orange border, lays its bars and three panes out with seven

@@ -226,7 +226,7 @@ def jump_movie():
     logic = swf.Actions()
     # Jump only from the ground.
     logic.prop("p", "_y").push(ground).less().jump_if("in_air")
-    logic.key_down(32).key_down(38).raw(0x10)  # logical or
+    logic.key_down(32).key_down(38).raw(0x11)  # logical or
     logic.logical_not().jump_if("in_air")
     logic.set("vy", lambda b: b.push(-15))
     logic.label("in_air")

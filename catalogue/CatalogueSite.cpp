@@ -153,10 +153,12 @@ public:
     EHostRole RoleOf(std::string_view header) const
     {
         std::string name = HostName(header);
-        if (name == m_options.catalogueHost)
-            return EHostRole::Catalogue;
+        // An address has no mirror sub-domains: the client fetches every movie
+        // from the catalogue host itself then, even when it is the --host.
         if (name.empty() || name == "localhost" || IsIpv4Literal(name) || name.front() == '[')
             return EHostRole::Both;
+        if (name == m_options.catalogueHost)
+            return EHostRole::Catalogue;
         std::optional<std::string_view> code = Between(name, "dl", m_mirrorSuffix);
         if (code && !code->empty() && AllOf(*code, "._-"))
             return EHostRole::Mirror;

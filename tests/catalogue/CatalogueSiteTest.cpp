@@ -180,6 +180,17 @@ TEST_F(CatalogueSiteTest, HostRoles)
         EXPECT_EQ(m_site->RoleOf(c.host), c.role) << c.host;
 }
 
+TEST_F(CatalogueSiteTest, AnAddressAsCatalogueHostAlsoServesMovies)
+{
+    TSiteOptions options;
+    options.dataFolder = m_folder.Path16();
+    options.catalogueHost = "192.168.7.2";
+    GCatalogueSite site(options, GCatalogueData::Parse("12|4|1|2026-01-01|x\n"));
+    EXPECT_EQ(site.RoleOf("192.168.7.2:8408"), EHostRole::Both);
+    EXPECT_EQ(site.Handle({"GET", "192.168.7.2:8408", "/game/12.swf"}).status, 200);
+    EXPECT_EQ(site.Handle({"GET", "192.168.7.2:8408", "/flash/clientweb/left.html"}).status, 200);
+}
+
 TEST_F(CatalogueSiteTest, ServesTheFolderByLayoutOnly)
 {
     const struct

@@ -94,7 +94,9 @@ void GBorderBar::SetChild(QWidget* child)
     m_impl->child = child;
     if (child != nullptr && m_impl->window != nullptr && child->parentWidget() != m_impl->window)
     {
-        const bool hidden = child->isHidden();
+        // Re-parenting hides a widget: keep hidden only what was hidden on
+        // purpose.
+        const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
         child->setParent(m_impl->window);
         if (!hidden)
         {

@@ -139,7 +139,8 @@ public:
     {
         if (pane == m_panes[0] || pane == m_panes[1])
         {
-            m_activePane = pane;
+            // Focus given to the splitter goes on to this pane from now on.
+            setFocusProxy(pane);
         }
     }
 
@@ -261,15 +262,6 @@ protected:
     // A double click does nothing: the bar does not jump to the middle.
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QWidget::focusInEvent(event);
-        if (m_activePane != nullptr && m_activePane->isVisible())
-        {
-            m_activePane->setFocus(event->reason());
-        }
-    }
-
     void hideEvent(QHideEvent* event) override
     {
         if (m_dragging)
@@ -368,7 +360,9 @@ private:
         }
         if (pane->parentWidget() != this)
         {
-            const bool hidden = pane->isHidden();
+            // Re-parenting hides a widget: keep hidden only what was hidden on
+            // purpose.
+            const bool hidden = pane->isHidden() && pane->testAttribute(Qt::WA_WState_ExplicitShowHide);
             pane->setParent(this);
             if (!hidden)
             {
@@ -391,7 +385,6 @@ private:
     GCommandCallback* m_callback;
     GGhostBar* m_ghost;
     QPointer<QWidget> m_panes[2];
-    QPointer<QWidget> m_activePane;
     QPixmap m_gripClose;
     QPixmap m_gripOpen;
     bool m_dragging = false;

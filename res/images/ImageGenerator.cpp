@@ -204,14 +204,17 @@ QImage Logo(const GImageSpec& spec)
     QPainter p(&image);
     // No antialiasing: every pixel is either the key colour or part of the
     // picture, so the key makes the background transparent cleanly.
-    QFont font = LabelFont(22, true);
+    QFont font = LabelFont(21, true);
     font.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(font);
+    font.setItalic(true);
     QPainterPath path;
-    path.addText(QPointF(4, 24), font, QStringLiteral("Quillmoor"));
-    p.setPen(QPen(QColor(150, 70, 0), 2));
-    p.setBrush(QColor(Qt::white));
-    p.drawPath(path);
+    path.addText(QPointF(6, 23), font, QStringLiteral("Quillmoor"));
+    // A dark shadow one pixel down and right, then the white lettering.
+    p.fillPath(path.translated(1.5, 1.5), QColor(150, 70, 0));
+    p.fillPath(path, QColor(Qt::white));
+    // A thin underline stroke that ends in a quill tip.
+    p.fillRect(QRect(8, 27, 110, 1), QColor(150, 70, 0));
+    p.fillRect(QRect(118, 26, 6, 1), QColor(150, 70, 0));
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/SplitGeometry.h"
 #include "ui/WidgetTestSupport.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace qm
@@ -579,6 +580,46 @@ TEST_F(SplitBarTest, UnsetPositionBecomesTheMiddleWhenPainted)
     EXPECT_EQ(split.Position(), 245);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(pane->width(), 245);
+}
+
+TEST_F(SplitBarTest, AdoptedPanesKeepDeliberateHiding)
+{
+    GSplitBar split(true, &callback);
+    ASSERT_TRUE(split.Create(&parent, true, false, true));
+    QWidget* fresh = new QWidget; // never shown nor hidden: shows with the splitter
+    QWidget* hidden = new QWidget;
+    hidden->hide(); // a view kept hidden by its owner
+    split.SetPanes(fresh, hidden, 100, true);
+    EXPECT_EQ(fresh->parentWidget(), split.Window());
+    EXPECT_EQ(hidden->parentWidget(), split.Window());
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_EQ(hidden->geometry(), QRect(110, 0, 390, 300)); // laid out all the same
+}
+
+TEST_F(SplitBarTest, FocusGoesOnToTheLastClickedPane)
+{
+    parent.activateWindow();
+    QApplication::setActiveWindow(&parent);
+    auto split = Make(true, true, false, 150);
+    QWidget& window = *split->Window();
+    window.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), &window); // no pane clicked yet
+
+    auto* clicked = new QLineEdit(second);
+    auto* elsewhere = new QLineEdit(first);
+    clicked->show();
+    elsewhere->show();
+    test::SendMouse(*clicked, QEvent::MouseButtonPress, QPoint(2, 2));
+    test::SendMouse(*clicked, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    elsewhere->setFocus(); // moved on without a click
+    window.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // A press on the bar gives the focus to the splitter, which hands it on.
+    elsewhere->setFocus();
+    test::SendMouse(window, QEvent::MouseButtonPress, QPoint(155, 20));
+    EXPECT_EQ(QApplication::focusWidget(), second);
 }
 
 } // namespace

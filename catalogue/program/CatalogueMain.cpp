@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueOptions.h"
 #include "catalogue/CatalogueSite.h"
+#include "catalogue/SiteReloader.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -75,24 +76,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    std::u16string folder = qm::Utf8ToUtf16(options.data);
-    std::optional<std::string> list = qm::fs::ReadFile(folder + u"games.txt");
-    if (!list)
-    {
-        std::fprintf(stderr, "quillmoor-catalogue: no games.txt in %s\n", options.data.c_str());
-        return 1;
-    }
-    GCatalogueData data = GCatalogueData::Parse(*list);
-    for (const std::string& problem : data.Problems())
-        std::fprintf(stderr, "quillmoor-catalogue: games.txt %s (left out)\n", problem.c_str());
-
     TSiteOptions siteOptions;
-    siteOptions.dataFolder = folder;
+    siteOptions.dataFolder = qm::Utf8ToUtf16(options.data);
     siteOptions.catalogueHost = options.host;
     siteOptions.version = options.version;
     siteOptions.loadAddress = options.loadAddress;
     siteOptions.mirrors = options.mirrors;
-    GCatalogueSite site(siteOptions, std::move(data));
+    GSiteReloader sites(
+        siteOptions, [](const std::string& problem)
+        { std::fprintf(stderr, "quillmoor-catalogue: games.txt %s (left out)\n", problem.c_str()); });
+    if (!sites.Loaded())
+    {
+        std::fprintf(stderr, "quillmoor-catalogue: no games.txt in %s\n", options.data.c_str());
+        return 1;
+    }
 
     GRequestLog log;
     if (!options.log.empty() && !log.Open(options.log))
@@ -111,10 +108,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
-    auto handler = [&site](const httplib::Request& request, httplib::Response& response)
+    auto handler = [&sites](const httplib::Request& request, httplib::Response& response)
     {
+        std::shared_ptr<const GCatalogueSite> site = sites.Current();
         TSiteResponse answer =
-            site.Handle({request.method, request.get_header_value("Host"), request.target});
+            site->Handle({request.method, request.get_header_value("Host"), request.target});
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType.c_str());
     };
@@ -154,7 +152,7 @@ int main(int argc, char** argv)
     }
     std::printf("listening on %s:%d\n", options.bind.c_str(), port);
     std::printf("catalogue http://%s:%d/flash/clientweb/left.html, data %s, %zu games\n",
-                options.host.c_str(), port, options.data.c_str(), site.Data().Games().size());
+                options.host.c_str(), port, options.data.c_str(), sites.Current()->Data().Games().size());
     std::fflush(stdout);
 
     std::atomic<bool> finished{false};

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -489,6 +490,36 @@ TEST(CatalogueProgramTest, ServesAFolderOfItsOwn)
     EXPECT_EQ(Fetch("GET", base + "/flash/clientweb/searver.js", server.Host("games.example.lan"))
                   .body.substr(0, 9),
               "b,a,g|h\r\n");
+}
+
+TEST(CatalogueProgramTest, PicksUpAnEditedGameList)
+{
+    GTempFolder folder;
+    std::string list = folder.Write("games.txt", "5|2|10|2026-01-01|First\n");
+    GCatalogueProcess server({"--data", folder.Path()});
+    ASSERT_NE(server.Port(), 0);
+    auto page = [&]
+    { return Fetch("GET", server.Url("www.quillmoor.localhost", "/flash/clientweb/list/0.html")).body; };
+    ASSERT_NE(page().find("torvanelle_game_First_5"), std::string::npos);
+
+    folder.Write("games.txt", "5|2|10|2026-01-01|First\n8|3|10|2026-01-02|Second\n");
+    // A time of its own, so the change shows whatever the file system's clock grain.
+    std::filesystem::last_write_time(list, std::filesystem::last_write_time(list) + std::chrono::seconds(5));
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i)
+    {
+        seen = page().find("torvanelle_game_Second_8") != std::string::npos;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(seen);
+
+    // A list that goes away leaves the catalogue as it was.
+    std::filesystem::remove(list);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::string after = page();
+    EXPECT_NE(after.find("torvanelle_game_First_5"), std::string::npos);
+    EXPECT_NE(after.find("torvanelle_game_Second_8"), std::string::npos);
 }
 
 TEST(CatalogueProgramTest, StopsCleanlyOnSigintAndSigterm)

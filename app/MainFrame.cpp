@@ -204,11 +204,15 @@ protected:
             m_impl.OnSysCommand(static_cast<GSysCommandEvent*>(event)->Command());
             return true;
         }
-        if (type == QEvent::WindowActivate)
-        {
-            m_impl.groups->FocusGame();
-        }
         return QWidget::event(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        // The frame keeps the focus itself unless the play view is visible:
+        // then the game gets it.
+        QWidget::focusInEvent(event);
+        m_impl.groups->FocusGame();
     }
 
     void closeEvent(QCloseEvent* event) override
@@ -439,6 +443,12 @@ bool GMainFrame::TImpl::CreateChildren()
     QTimer::singleShot(kShowDelayMs, frameWindow,
                        [frameWindow]()
                        {
+                           // The frame itself has the focus when it becomes
+                           // active, not the first edit inside it.
+                           if (frameWindow->focusWidget() == nullptr)
+                           {
+                               frameWindow->setFocus(Qt::ActiveWindowFocusReason);
+                           }
                            frameWindow->show();
                            frameWindow->raise();
                            frameWindow->activateWindow();

@@ -419,6 +419,37 @@ TEST_F(MainFrameTest, MaximiseRestoreAndFullScreenEndInTheNormalWindow)
     }
 }
 
+TEST_F(MainFrameTest, RestoringAMinimisedWindowBringsBackItsMode)
+{
+    ASSERT_TRUE(MakeFrame());
+    ShowNow();
+    const QRect maximized(-2, -2, 1284, 1028);
+    struct TStep
+    {
+        const char* what;
+        int sysCommand;
+        bool minimized;
+        QRect geometry;
+        bool maximizedFlag;
+    };
+    const TStep steps[] = {
+        {"maximise", qm::syscommand::kMaximize, false, maximized, true},
+        {"minimise the maximised window", qm::syscommand::kMinimize, true, maximized, true},
+        {"restore maximises again", qm::syscommand::kRestore, false, maximized, true},
+        {"restore to normal", qm::syscommand::kRestore, false, kPlaced, false},
+        {"minimise the normal window", qm::syscommand::kMinimize, true, kPlaced, false},
+        {"restore restores", qm::syscommand::kRestore, false, kPlaced, false},
+    };
+    for (const TStep& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        SysCommand(step.sysCommand);
+        EXPECT_EQ(Window()->isMinimized(), step.minimized);
+        EXPECT_EQ(Window()->geometry(), step.geometry);
+        EXPECT_EQ(m_frame->IsMaximized(), step.maximizedFlag);
+    }
+}
+
 TEST_F(MainFrameTest, DoubleClickOnTheTopBorderMaximises)
 {
     ASSERT_TRUE(MakeFrame());

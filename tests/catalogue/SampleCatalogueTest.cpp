@@ -493,7 +493,7 @@ TEST(SamplePackagesTest, PlayerInstallerOutsideTheUpdateFolderUsesTheRootFolderR
         0);
     EXPECT_FALSE(temp.Read("appdata/Quillmoor/player/ruffle.js").empty());
     ASSERT_EQ(Shell("cd / && env -u APPDATA XDG_DATA_HOME='" + temp.Path() + "xdg' '" + installer +
-                  "' -set_integration >/dev/null"),
+                    "' -set_integration >/dev/null"),
               0);
     EXPECT_FALSE(temp.Read("xdg/Quillmoor/player/ruffle.js").empty());
 }

@@ -31,12 +31,11 @@ QColor Interpolate(QRgb from, QRgb to, int step, int steps)
                   Mix(qBlue(from), qBlue(to), step, steps));
 }
 
+// The frame draws its own border inside its widget, so the widget's own
+// rectangle is its window rectangle; decorations a window manager may add
+// around it are not part of the picture.
 QRect WindowRectOnScreen(const QWidget& widget)
 {
-    if (widget.isWindow())
-    {
-        return widget.frameGeometry();
-    }
     return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
 }
 

@@ -57,8 +57,9 @@ QColor FrameGradientColour(int row, int height);
 
 /// Where a bar's slice of the frame gradient lies, in the bar's own
 /// coordinates: the bar's client left and right, with top and bottom moved out
-/// so that the gradient spans the frame window's whole height. Every bar that
-/// paints with this span joins its neighbours seamlessly.
+/// so that the gradient spans the frame widget's whole height (the frame draws
+/// its border inside its own rectangle). Every bar that paints with this span
+/// joins its neighbours, and the frame's side borders, seamlessly.
 GEdges FrameGradientSpan(const QWidget& bar, const QWidget& frame);
 
 /// Painting helper for one paint call: the painter and four 1-pixel solid

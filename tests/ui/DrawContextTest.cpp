@@ -196,6 +196,29 @@ TEST_F(SeamTest, BarSpanCoversTheFramesFullHeight)
     EXPECT_EQ(span.Height(), 120);
 }
 
+TEST_F(SeamTest, BarsMatchTheFramesOwnSideBorders)
+{
+    // The frame paints its left border over its own full height; a bar inside
+    // the client area continues the same rows.
+    frame.setContentsMargins(5, 30, 5, 5);
+    frame.show();
+    GEmptyBar bar(&callback, false, false);
+    ASSERT_TRUE(bar.Create(&frame));
+    bar.Window()->setGeometry(5, 30, 190, 85);
+    QImage border(frame.size(), QImage::Format_RGB32);
+    border.fill(QColor(1, 2, 3));
+    {
+        QPainter painter(&border);
+        GDrawContext dc(painter);
+        PaintFrameLeftBorder(dc, frame.rect(), frame.contentsRect());
+    }
+    const QImage barImage = test::Render(*bar.Window());
+    for (int y = 30; y < 115; ++y)
+    {
+        EXPECT_EQ(Pixel(border, 4, y), Pixel(barImage, 0, y - 30)) << y;
+    }
+}
+
 TEST_F(SeamTest, BarWithoutFrameWindowLeavesPaintingAlone)
 {
     test::GFrameCallback noFrame;

@@ -1,0 +1,432 @@
+// The page host on the real web engine against a loopback server: what it
+// lets load, what it routes, and how the server sees its own navigations.
+
+#include "ui/web/BrowserWindow.h"
+
+#include "storage/StorageLayout.h"
+#include "tests/support/TempFolder.h"
+#include "tests/ui/ViewTestSupport.h"
+#include "tests/ui/web/WebTestSupport.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+#include <memory>
+
+namespace
+{
+
+using namespace qm;
+using qm::test::GPageServer;
+using qm::test::GRecordingCommands;
+using qm::test::GRecordingHandler;
+using qm::test::Settle;
+using qm::test::TPostedCommand;
+using qm::test::WaitFor;
+using Args = std::vector<std::u16string>;
+
+std::string U8(const std::u16string& text)
+{
+    return QString::fromStdU16String(text).toStdString();
+}
+
+/// A page with one link (or form, or frame) to act on.
+std::string Page(const std::string& body)
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>";
+}
+
+/// A callback that records the addresses it is asked about and answers as
+/// told.
+class GRecordingCallback : public GPageHostCallback
+{
+public:
+    explicit GRecordingCallback(bool answer) : m_answer(answer) {}
+    bool OnBeforeNavigate(const std::u16string& address) override
+    {
+        asked.push_back(address);
+        return m_answer;
+    }
+    std::vector<std::u16string> asked;
+
+private:
+    bool m_answer;
+};
+
+class BrowserWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        storage::SetRootFolderForTest(m_root.Path16());
+        m_parent.resize(800, 600);
+        m_parent.show();
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        storage::SetRootFolderForTest(std::nullopt);
+    }
+
+    /// Makes the host (with the callback, if any) in the shown parent.
+    void MakeHost(GPageHostCallback* callback = nullptr)
+    {
+        m_host = std::make_unique<GBrowserWindow>(&m_commands, callback, &m_handler);
+        ASSERT_NE(m_host->Create(&m_parent, true), nullptr);
+        m_view = qobject_cast<QWebEngineView*>(m_host->Window());
+        ASSERT_NE(m_view, nullptr);
+        m_view->resize(800, 600);
+        QObject::connect(m_view, &QWebEngineView::loadFinished,
+                         [this](bool ok)
+                         {
+                             ++m_finished;
+                             m_lastOk = ok;
+                         });
+    }
+
+    /// The host's own navigation to a served page; true when it loaded.
+    bool Open(const std::string& path)
+    {
+        const int before = m_finished;
+        if (!m_host->Navigate(m_server.Url16(path)))
+            return false;
+        return WaitFor([&] { return m_finished > before; }) && m_lastOk;
+    }
+
+    /// Runs a script in the page and waits until it has run.
+    bool Run(const std::string& script)
+    {
+        bool done = false;
+        m_view->page()->runJavaScript(QString::fromStdString(script),
+                                      [&done](const QVariant&) { done = true; });
+        return WaitFor([&] { return done; });
+    }
+
+    bool Click(const std::string& selector)
+    {
+        return Run("document.querySelector('" + selector + "').click()");
+    }
+
+    std::string CurrentUrl() const { return m_view->url().toString(QUrl::FullyEncoded).toStdString(); }
+
+    const bool m_app = (QCoreApplication::instance() != nullptr);
+    qm::test::GTempFolder m_root;
+    GPageServer m_server;
+    GRecordingCommands m_commands;
+    GRecordingHandler m_handler;
+    QWidget m_parent;
+    std::unique_ptr<GBrowserWindow> m_host;
+    QWebEngineView* m_view = nullptr;
+    int m_finished = 0;
+    bool m_lastOk = false;
+};
+
+TEST_F(BrowserWindowTest, OwnNavigationIsAPostCarryingTheMarkerAndIsNeverRouted)
+{
+    MakeHost();
+    // An address that would be an internal link if the page had gone there.
+    m_server.Serve("/dir/torvanelle_page_charts", Page("<p id=\"here\">charts</p>"));
+    ASSERT_TRUE(Open("/dir/torvanelle_page_charts"));
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_handler.opened.empty());
+    std::vector<qm::test::TServedRequest> seen = m_server.RequestsFor("/dir/torvanelle_page_charts");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    ASSERT_EQ(seen[0].body.size(), 26u);
+    EXPECT_EQ(seen[0].body, std::string(GBrowserWindow::kMarker, 26));
+    EXPECT_EQ(seen[0].body.back(), '\0');
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/dir/torvanelle_page_charts"));
+}
+
+TEST_F(BrowserWindowTest, NavigateNeedsAWindowAndAnAddress)
+{
+    GBrowserWindow host(&m_commands, nullptr, &m_handler);
+    EXPECT_FALSE(host.Navigate(m_server.Url16("/x.html")));
+    EXPECT_EQ(host.Window(), nullptr);
+    EXPECT_EQ(host.Create(nullptr, true), nullptr);
+    ASSERT_NE(host.Create(&m_parent, false), nullptr);
+    EXPECT_EQ(host.Create(&m_parent, false), nullptr); // only once
+    EXPECT_TRUE(host.Window()->isHidden());
+    EXPECT_FALSE(host.Navigate(u""));
+}
+
+struct TClickCase
+{
+    const char* name;
+    std::string href; ///< "@" stands for the server's origin
+    bool stored;      ///< the game 1234 "Some Name" is in the library
+    std::vector<TPostedCommand> commands;
+    bool toHandler; ///< the address goes to the user's browser
+};
+
+TEST_F(BrowserWindowTest, LinkClicksAreRoutedAndCancelled)
+{
+    const TClickCase cases[] = {
+        {"category", "/c/torvanelle_caregory_3", false, {{5, {u"3"}, 0}}, false},
+        {"charts", "torvanelle_page_charts", false, {{4, {}, 0}}, false},
+        {"game to download",
+         "/g/torvanelle_game_Some%20Name_1234.html",
+         false,
+         {{3, {u"Some Name"}, 1234}},
+         false},
+        {"stored game to play",
+         "/g/torvanelle_game_Some%20Name_1234.html",
+         true,
+         {{8, {u"Some Name"}, 1234}},
+         false},
+        {"unknown internal link", "/c/torvanelle_category_3", false, {}, false},
+        {"ordinary page of the server", "@/list_2.html", false, {}, true},
+        {"page of another site", "http://other.localhost:9/page.html", false, {}, true},
+    };
+    MakeHost();
+    m_server.Serve("/start.html", "");
+    for (const TClickCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+        {
+            m_root.Write("data/1234/config.ini", "[main]\r\nname=Some Name\r\nswf=1234.swf\r\n");
+            m_root.Write("data/1234/1234.swf", "FWS");
+        }
+        std::string href = c.href;
+        if (href[0] == '@')
+            href = m_server.Url(href.substr(1));
+        m_server.Serve("/start.html", Page("<a id=\"x\" href=\"" + href + "\">go</a>"));
+        m_commands.posted.clear();
+        m_handler.opened.clear();
+        m_server.requests.clear();
+        ASSERT_TRUE(Open("/start.html"));
+        const int finished = m_finished;
+        ASSERT_TRUE(Click("a#x"));
+        if (!c.commands.empty())
+        {
+            EXPECT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+        }
+        if (c.toHandler)
+        {
+            EXPECT_TRUE(WaitFor([&] { return !m_handler.opened.empty(); }));
+        }
+        Settle();
+        EXPECT_EQ(m_commands.posted, c.commands);
+        if (c.toHandler)
+        {
+            ASSERT_EQ(m_handler.opened.size(), 1u);
+            EXPECT_EQ(U8(m_handler.opened[0]), href);
+        }
+        else
+        {
+            EXPECT_TRUE(m_handler.opened.empty());
+        }
+        // The page stays: nothing else was asked of the server.
+        for (const qm::test::TServedRequest& r : m_server.requests)
+            EXPECT_TRUE(r.path == "/start.html" || r.path == "/favicon.ico") << r.method << " " << r.path;
+        EXPECT_EQ(m_server.RequestsFor("/start.html").size(), 1u);
+        EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+        EXPECT_GE(m_finished, finished);
+    }
+}
+
+TEST_F(BrowserWindowTest, NewWindowLinksAreRoutedOnceAndOpenNoWindow)
+{
+    MakeHost();
+    const std::string external = m_server.Url("/elsewhere.html");
+    m_server.Serve("/start.html",
+                   Page("<a id=\"in\" target=\"_blank\" href=\"/p/torvanelle_page_charts\">in</a>"
+                        "<a id=\"out\" target=\"_blank\" href=\"" +
+                        external + "\">out</a>"));
+    ASSERT_TRUE(Open("/start.html"));
+
+    ASSERT_TRUE(Click("a#in"));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    Settle();
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{4, {}, 0}}));
+    EXPECT_TRUE(m_handler.opened.empty());
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+    EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }));
+
+    ASSERT_TRUE(Click("a#out"));
+    ASSERT_TRUE(WaitFor([&] { return !m_handler.opened.empty(); }));
+    Settle();
+    EXPECT_EQ(m_handler.opened,
+              (std::vector<std::u16string>{QString::fromStdString(external).toStdU16String()}));
+    EXPECT_EQ(m_commands.posted.size(), 1u);
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+    EXPECT_TRUE(m_server.RequestsFor("/elsewhere.html").empty());
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+}
+
+TEST_F(BrowserWindowTest, SearchPageAskedForInANewWindowOpensOne)
+{
+    MakeHost();
+    m_server.Serve("/start.html", Page("<a id=\"s\" target=\"_blank\" href=\"/search.php?keyword=a\">s</a>"));
+    m_server.Serve("/search.php?keyword=a", Page("<p>results</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Click("a#s"));
+    EXPECT_TRUE(WaitFor([&] { return !m_server.RequestsFor("/search.php?keyword=a").empty(); }));
+    EXPECT_EQ(m_host->OpenWindows(), 1);
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_handler.opened.empty());
+    // Closing the window ends it; the host forgets it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+    {
+        if (qobject_cast<QWebEngineView*>(w) != nullptr && w->isVisible())
+            w->close();
+    }
+    EXPECT_TRUE(WaitFor([&] { return m_host->OpenWindows() == 0; }));
+}
+
+TEST_F(BrowserWindowTest, PopupsThatNeverNavigateAreDroppedAfterTheirTimeOut)
+{
+    MakeHost();
+    m_host->SetNewWindowTimeout(300);
+    m_server.Serve("/start.html", Page("<p>popups</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Run("window.open(''); window.open('', 'named'); 0"));
+    EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }, 10000));
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_handler.opened.empty());
+    // A script's window for an internal link is routed like a click.
+    ASSERT_TRUE(Run("window.open('/w/torvanelle_local_old'); 0"));
+    EXPECT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"old"}, 0}}));
+    EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }));
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+}
+
+TEST_F(BrowserWindowTest, HostGoesWhilePopupsWait)
+{
+    MakeHost();
+    m_host->SetNewWindowTimeout(60000);
+    m_server.Serve("/start.html", Page("<p>popups</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Run("window.open(''); 0"));
+    Settle(200);
+    QPointer<QWebEngineView> view = m_view;
+    m_host.reset();
+    EXPECT_TRUE(view.isNull());
+    Settle(200);
+}
+
+TEST_F(BrowserWindowTest, FramesAreFilteredButAboutBlankLoads)
+{
+    MakeHost();
+    m_server.Serve("/frames.html", Page("<iframe id=\"blank\" src=\"about:blank\"></iframe>"
+                                        "<iframe id=\"inner\" src=\"/f/torvanelle_page_tuijian\"></iframe>"));
+    ASSERT_TRUE(Open("/frames.html"));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    Settle();
+    // The empty frame loaded unrouted; the inner frame's internal link was
+    // routed and cancelled.
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{7, {}, 0}}));
+    EXPECT_TRUE(m_handler.opened.empty());
+    EXPECT_TRUE(m_server.RequestsFor("/f/torvanelle_page_tuijian").empty());
+    bool blankLoaded = false;
+    m_view->page()->runJavaScript("document.getElementById('blank').contentWindow.location.href",
+                                  [&](const QVariant& v) { blankLoaded = v.toString() == "about:blank"; });
+    EXPECT_TRUE(WaitFor([&] { return blankLoaded; }));
+}
+
+TEST_F(BrowserWindowTest, SearchFormPostLoadsInThePageAndOtherPostsAreRouted)
+{
+    MakeHost();
+    const std::string form = "<form id=\"f\" method=\"post\" action=\"ACTION\"><input name=\"keyword\" "
+                             "value=\"abc\"></form>";
+    auto withAction = [&](const std::string& action)
+    {
+        std::string f = form;
+        f.replace(f.find("ACTION"), 6, action);
+        return Page(f);
+    };
+    m_server.Serve("/search.php", Page("<p>results</p>"));
+    m_server.Serve("/start.html", withAction("search.php"));
+    ASSERT_TRUE(Open("/start.html"));
+    const int finished = m_finished;
+    ASSERT_TRUE(Run("document.getElementById('f').submit(); 0"));
+    ASSERT_TRUE(WaitFor([&] { return m_finished > finished; }));
+    std::vector<qm::test::TServedRequest> seen = m_server.RequestsFor("/search.php");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, "keyword=abc");
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/search.php"));
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_handler.opened.empty());
+
+    // A form posting anywhere else is routed like a click.
+    m_server.Serve("/start.html", withAction("/post/torvanelle_caregory_9"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Run("document.getElementById('f').submit(); 0"));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    Settle();
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{5, {u"9"}, 0}}));
+    EXPECT_TRUE(m_server.RequestsFor("/post/torvanelle_caregory_9").empty());
+}
+
+TEST_F(BrowserWindowTest, CallbackLetsNavigationsPassUnrouted)
+{
+    GRecordingCallback pass(false);
+    MakeHost(&pass);
+    m_server.Serve("/start.html", Page("<a id=\"x\" href=\"/c/torvanelle_caregory_3\">go</a>"));
+    m_server.Serve("/c/torvanelle_caregory_3", Page("<p>followed</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    EXPECT_TRUE(pass.asked.empty()); // the host's own navigation is not asked about
+    ASSERT_TRUE(Click("a#x"));
+    ASSERT_TRUE(WaitFor([&] { return !m_server.RequestsFor("/c/torvanelle_caregory_3").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return CurrentUrl() == m_server.Url("/c/torvanelle_caregory_3"); }));
+    EXPECT_EQ(pass.asked, (std::vector<std::u16string>{m_server.Url16("/c/torvanelle_caregory_3")}));
+    EXPECT_EQ(m_server.RequestsFor("/c/torvanelle_caregory_3")[0].method, "GET");
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_handler.opened.empty());
+}
+
+TEST_F(BrowserWindowTest, CallbackAnsweringTrueLeavesRoutingAsUsual)
+{
+    GRecordingCallback route(true);
+    MakeHost(&route);
+    m_server.Serve("/start.html", Page("<a id=\"x\" href=\"/c/torvanelle_caregory_3\">go</a>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Click("a#x"));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    Settle();
+    EXPECT_EQ(route.asked.size(), 1u);
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{5, {u"3"}, 0}}));
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+}
+
+TEST_F(BrowserWindowTest, CodePageEscapesReachTheRouterByteForByte)
+{
+    MakeHost();
+    // "测试" in code page 936 is B2 E2 CA D4; "%E6%B5%8B" would decode as
+    // UTF-8 if the address were turned into readable text first.
+    m_server.Serve("/start.html", Page("<a id=\"x\" href=\"/g/torvanelle_game_%B2%E2%CA%D4_5.html\">a</a>"
+                                       "<a id=\"y\" href=\"/g/torvanelle_game_%E6%B5%8B_6.html\">b</a>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Click("a#x"));
+    ASSERT_TRUE(Click("a#y"));
+    ASSERT_TRUE(WaitFor([&] { return m_commands.posted.size() >= 2; }));
+    Settle();
+    ASSERT_EQ(m_commands.posted.size(), 2u);
+    EXPECT_EQ(m_commands.posted[0], (TPostedCommand{3, {u"测试"}, 5}));
+    // Three UTF-8 bytes read as code page 936: not the character 测.
+    EXPECT_EQ(m_commands.posted[1].number, 6);
+    EXPECT_NE(m_commands.posted[1].arguments, Args{u"测"});
+}
+
+TEST_F(BrowserWindowTest, LocalPagesLoadPlainly)
+{
+    MakeHost();
+    const std::string file =
+        m_root.Write("html/about.html", Page("<a id=\"x\" href=\"torvanelle_local_new\">n</a>"));
+    const int before = m_finished;
+    ASSERT_TRUE(m_host->Navigate(u"file://" + QString::fromStdString(file).toStdU16String()));
+    ASSERT_TRUE(WaitFor([&] { return m_finished > before; }));
+    EXPECT_TRUE(m_lastOk);
+    EXPECT_EQ(CurrentUrl(), "file://" + file);
+    ASSERT_TRUE(Click("a#x"));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"new"}, 0}}));
+}
+
+} // namespace

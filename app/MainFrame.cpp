@@ -225,6 +225,16 @@ protected:
         }
     }
 
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        // Sizes that changed while minimised are laid out on the way back.
+        if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        {
+            m_impl.LayOutClient();
+        }
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
@@ -638,9 +648,9 @@ void GMainFrame::TImpl::OnSysCommand(int command)
     {
         return;
     }
-    const bool wasFullScreen = fullScreen;
     if (command == syscommand::kMaximize || command == syscommand::kRestore)
     {
+        const bool wasFullScreen = fullScreen;
         if (CountsAsMaximized())
         {
             Restore();
@@ -649,17 +659,20 @@ void GMainFrame::TImpl::OnSysCommand(int command)
         {
             Maximize();
         }
+        if (wasFullScreen)
+        {
+            LeaveFullScreen(false);
+        }
+        return;
     }
-    else
+    // Any other command (minimise, close) leaves full-screen mode too. That
+    // happens first, while the window can still lay itself out, so it keeps
+    // its normal rectangle and panes for when it comes back.
+    if (fullScreen)
     {
-        CarryOutSysCommand(window.data(), command);
+        LeaveFullScreen(true);
     }
-    if (wasFullScreen && fullScreen)
-    {
-        // Any other command (minimise, close) leaves full-screen mode too;
-        // the window then keeps its normal rectangle for later.
-        LeaveFullScreen(command != syscommand::kMaximize && command != syscommand::kRestore);
-    }
+    CarryOutSysCommand(window.data(), command);
 }
 
 void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)

@@ -388,6 +388,11 @@ TEST_F(MainFrameTest, MaximiseRestoreAndFullScreenEndInTheNormalWindow)
         {"any command leaves full screen, normal", qm::syscommand::kMaximize, kPlaced, false, false},
         {"full screen from normal", 0, QRect(), false, true},
         {"restore leaves it too", qm::syscommand::kRestore, kPlaced, false, false},
+        {"full screen again", 0, QRect(), false, true},
+        // Minimising leaves full screen as well; the window keeps its normal
+        // rectangle for when it comes back.
+        {"minimise leaves full screen", qm::syscommand::kMinimize, kPlaced, false, false},
+        {"restore from minimised", qm::syscommand::kRestore, kPlaced, false, false},
     };
     for (const TStep& step : steps)
     {

@@ -42,6 +42,9 @@ void GProgramStartup::PrepareFiles()
 boost::shared_ptr<void> GProgramStartup::CreateFrame(const boost::shared_ptr<GMessageLoop>& loop,
                                                      const boost::shared_ptr<GInitialize>& init)
 {
+    // The frame's group and view tables and its version check are handed to
+    // it through GMainFrame::TSetup (makeGroups, updateCheck); without them its
+    // panes stay empty and no version check runs.
     boost::shared_ptr<GMainFrame> frame(new GMainFrame(loop, init));
     if (!frame->Create())
     {

@@ -411,5 +411,29 @@ TEST_F(EmptyBarTest, EditHostCentresItsEdit)
     EXPECT_EQ(child->geometry(), QRect(3, 4, 5, 6));
 }
 
+TEST_F(EmptyBarTest, PressesTakeTheKeyboardFocus)
+{
+    frame.show();
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    GEmptyBar host(&callback, false, true);
+    GTitleBar title(&callback);
+    ASSERT_TRUE(host.Create(&frame));
+    ASSERT_TRUE(title.Create(&frame));
+    auto* edit = new QLineEdit(&frame);
+    edit->show();
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    test::SendMouse(*host.Window(), QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(QApplication::focusWidget(), host.Window());
+    test::SendMouse(*title.Window(), QEvent::MouseButtonPress, QPoint(30, 3));
+    EXPECT_EQ(QApplication::focusWidget(), title.Window());
+    // A press on a window button focuses the button before it clicks.
+    QAbstractButton* close = title.Window()->findChildren<QAbstractButton*>().value(2);
+    ASSERT_NE(close, nullptr);
+    test::SendMouse(*close, QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(QApplication::focusWidget(), close);
+}
+
 } // namespace
 } // namespace qm

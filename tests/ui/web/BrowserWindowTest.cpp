@@ -312,21 +312,49 @@ TEST_F(BrowserWindowTest, HostGoesWhilePopupsWait)
 
 TEST_F(BrowserWindowTest, FramesAreFilteredButAboutBlankLoads)
 {
-    MakeHost();
+    GRecordingCallback route(true);
+    MakeHost(&route);
     m_server.Serve("/frames.html", Page("<iframe id=\"blank\" src=\"about:blank\"></iframe>"
-                                        "<iframe id=\"inner\" src=\"/f/torvanelle_page_tuijian\"></iframe>"));
+                                        "<iframe id=\"inner\" src=\"/f/torvanelle_page_tuijian\"></iframe>"
+                                        "<iframe id=\"search\" src=\"/f/search.php?q=1\"></iframe>"));
+    m_server.Serve("/f/search.php?q=1", Page("<p>found</p>"));
     ASSERT_TRUE(Open("/frames.html"));
     ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_server.RequestsFor("/f/search.php?q=1").empty(); }));
     Settle();
-    // The empty frame loaded unrouted; the inner frame's internal link was
-    // routed and cancelled.
+    // The inner frame's internal link was routed and cancelled; the search
+    // frame loaded.
     EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{7, {}, 0}}));
     EXPECT_TRUE(m_handler.opened.empty());
     EXPECT_TRUE(m_server.RequestsFor("/f/torvanelle_page_tuijian").empty());
-    bool blankLoaded = false;
-    m_view->page()->runJavaScript("document.getElementById('blank').contentWindow.location.href",
-                                  [&](const QVariant& v) { blankLoaded = v.toString() == "about:blank"; });
-    EXPECT_TRUE(WaitFor([&] { return blankLoaded; }));
+
+    // A frame sent to "about:blank" goes there without being routed.
+    auto frameAddress = [&](const char* id)
+    {
+        QString address;
+        bool done = false;
+        m_view->page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').contentWindow.location.href")
+                .arg(QString::fromLatin1(id)),
+            [&](const QVariant& v)
+            {
+                address = v.toString();
+                done = true;
+            });
+        WaitFor([&] { return done; });
+        return address.toStdString();
+    };
+    EXPECT_EQ(frameAddress("blank"), "about:blank");
+    EXPECT_EQ(frameAddress("search"), m_server.Url("/f/search.php?q=1"));
+    ASSERT_TRUE(Run("document.getElementById('search').contentWindow.location.href = 'about:blank'; 0"));
+    EXPECT_TRUE(WaitFor([&] { return frameAddress("search") == "about:blank"; }));
+    // So does the page itself.
+    ASSERT_TRUE(Run("location.href = 'about:blank'; 0"));
+    EXPECT_TRUE(WaitFor([&] { return CurrentUrl() == "about:blank"; }));
+    for (const std::u16string& asked : route.asked)
+        EXPECT_NE(U8(asked), "about:blank");
+    EXPECT_TRUE(m_handler.opened.empty());
+    EXPECT_EQ(m_commands.posted.size(), 1u);
 }
 
 TEST_F(BrowserWindowTest, SearchFormPostLoadsInThePageAndOtherPostsAreRouted)

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -455,6 +456,31 @@ TEST_F(BrowserWindowTest, LocalPagesLoadPlainly)
     ASSERT_TRUE(Click("a#x"));
     ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
     EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"new"}, 0}}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
+{
+    // main() prepared the engine already; preparing again adds nothing twice
+    // and keeps flags set by the user.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --user-flag");
+    qm::PrepareWebEngine();
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    EXPECT_EQ(flags.count("--process-per-site"), 1);
+    EXPECT_EQ(flags.count("--user-flag"), 1);
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    {
+        EXPECT_EQ(flags.count("--disable-gpu"), 1);
+    }
+    if (geteuid() == 0)
+    {
+        EXPECT_FALSE(qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"));
+    }
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 }
 
 } // namespace

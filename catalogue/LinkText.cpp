@@ -12,7 +12,9 @@ bool IsSafe(unsigned char c)
 {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
-    return std::string_view("!()*-.@[\\]^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+    // A backslash is escaped: browsers read it as a path separator, which
+    // would cut a game link in two.
+    return std::string_view("!()*-.@[]^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 int HexValue(char c)

@@ -25,7 +25,8 @@ TEST(LinkTextTest, EncodesCodePage936BytesLikeTheClient)
     } kCases[] = {
         {u"", ""},
         {u"a b", "a%20b"},
-        {u"!*().-_~@[\\]^`{|}", "!*().-_~@[\\]^`{|}"},
+        {u"!*().-_~@[]^`{|}", "!*().-_~@[]^`{|}"},
+        {u"a\\b", "a%5Cb"}, // a browser would read a raw backslash as a path separator
         {u"/?&=+", "%2F%3F%26%3D%2B"},
         {u"\"#$%',:;<>", "%22%23%24%25%27%2C%3A%3B%3C%3E"},
         {u"\r\n\x7f", "%0D%0A%7F"},

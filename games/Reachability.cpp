@@ -1,9 +1,21 @@
 #include "games/Reachability.h"
 
-#include "games/IcmpProbe.h"
+#include <arpa/inet.h>
 
 namespace qm::games
 {
+
+TProbeResult ProbeCatalogue(const std::string& host, uint16_t port, const TProbeOptions& options)
+{
+    const auto address = ResolveHost(host);
+    if (address && (ntohl(*address) >> 24) == 127)
+    {
+        TProbeOptions onPort = options;
+        onPort.allowIcmpSockets = false;
+        return ProbeHost(host, port, onPort);
+    }
+    return ProbeHost(host, port, options);
+}
 
 bool IsCatalogueReachable()
 {
@@ -11,7 +23,7 @@ bool IsCatalogueReachable()
     static const bool reachable = []
     {
         const THostPort catalogue = SplitHostPort(QUILLMOOR_CATALOGUE_HOST);
-        return ProbeHost(catalogue.host, catalogue.port).reachable;
+        return ProbeCatalogue(catalogue.host, catalogue.port).reachable;
     }();
     return reachable;
 }

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "games/IcmpProbe.h"
+
 #include <cstdint>
 #include <string>
 
 namespace qm::games
 {
 
-/// Whether the catalogue host answered one ICMP echo within the probe's
-/// budget (with the fallbacks of the Linux layer). Computed once per process;
-/// later calls return the first result.
+/// Whether the catalogue host answered within the probe's budget. Computed
+/// once per process; later calls return the first result.
 bool IsCatalogueReachable();
+
+/// The probe of a catalogue at host:port. A catalogue on this machine (a
+/// loopback address, such as every ".localhost" name) is asked on its port:
+/// an echo from loopback only says that the machine itself is up, never that
+/// the catalogue server runs. Any other host gets the ICMP echo with its
+/// fallbacks.
+TProbeResult ProbeCatalogue(const std::string& host, uint16_t port, const TProbeOptions& options = {});
 
 } // namespace qm::games

@@ -330,9 +330,36 @@ TEST(IcmpProbeTest, TheCatalogueIsProbedOncePerProcess)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(IsCatalogueReachable(), first);
     EXPECT_LT(TClock::now() - started, 50ms); // no further probes
-    // A loopback catalogue answers ICMP.
-    const bool answers = IcmpSocketAvailable() && ResolveLocalhostName(catalogue.host).has_value();
-    EXPECT_TRUE(first || !answers);
+    // The first result is the probe of the built-in catalogue itself.
+    EXPECT_EQ(first, ProbeCatalogue(catalogue.host, catalogue.port).reachable);
+}
+
+TEST(IcmpProbeTest, ACatalogueOnThisMachineIsAskedOnItsPort)
+{
+    GListeningPort listening;
+    test::GClosedPort closed;
+    struct TCase
+    {
+        const char* name;
+        std::string host;
+        uint16_t port;
+        bool reachable;
+    };
+    // Loopback answers every echo, so only the port can tell whether the
+    // catalogue server runs.
+    const TCase cases[] = {
+        {"server running", "www.quillmoor.localhost", listening.Port(), true},
+        {"server down", "www.quillmoor.localhost", closed.Port(), false},
+        {"server down, numeric address", "127.0.0.1", closed.Port(), false},
+        {"other loopback address", "127.0.0.2", closed.Port(), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TProbeResult result = ProbeCatalogue(c.host, c.port);
+        EXPECT_EQ(result.reachable, c.reachable);
+        EXPECT_EQ(result.method, TProbeMethod::Tcp);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +19,7 @@ namespace
 {
 
 constexpr int kDefaultNewWindowTimeoutMs = 5000;
+constexpr qint64 kCrashReloadIntervalMs = 10000;
 
 std::u16string AddressOf(const QUrl& url)
 {
@@ -140,13 +142,10 @@ public:
                                  view->setFocus(Qt::OtherFocusReason);
                          });
         QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
-                         [page](QWebEnginePage::RenderProcessTerminationStatus status, int)
+                         [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int)
                          {
-                             // A crashed renderer leaves the view blank; its
-                             // page comes back with a reload.
                              if (status != QWebEnginePage::NormalTerminationStatus)
-                                 QTimer::singleShot(0, page,
-                                                    [page] { page->triggerAction(QWebEnginePage::Reload); });
+                                 RecoverFromCrash(page);
                          });
         view->setVisible(visible);
         m_view = view;
@@ -174,6 +173,20 @@ public:
     }
 
     QWidget* Window() const { return m_view.data(); }
+
+    /// A crashed renderer leaves the view blank: its page comes back with a
+    /// reload. A page that kills its renderer again right away is left blank
+    /// instead of being reloaded over and over.
+    void RecoverFromCrash(QWebEnginePage* page)
+    {
+        if (m_lastRecovery.isValid() && m_lastRecovery.elapsed() < kCrashReloadIntervalMs)
+            return;
+        m_lastRecovery.start();
+        ++m_recoveries;
+        QTimer::singleShot(0, page, [page] { page->triggerAction(QWebEnginePage::Reload); });
+    }
+
+    int Recoveries() const { return m_recoveries; }
 
     bool AcceptPageNavigation(const QUrl& url) override
     {
@@ -268,6 +281,8 @@ private:
     std::vector<QPointer<GNewWindowPage>> m_waiting;
     std::vector<QPointer<QWidget>> m_opened;
     int m_newWindowTimeoutMs = kDefaultNewWindowTimeoutMs;
+    QElapsedTimer m_lastRecovery;
+    int m_recoveries = 0;
 };
 
 GBrowserWindow::GBrowserWindow(GCommandCallback* commands, GCallback* callback)
@@ -310,6 +325,11 @@ int GBrowserWindow::NewWindowsWaiting() const
 int GBrowserWindow::OpenWindows() const
 {
     return m_impl->OpenWindows();
+}
+
+int GBrowserWindow::CrashReloads() const
+{
+    return m_impl->Recoveries();
 }
 
 GBrowserWindowFactory::GBrowserWindowFactory() : m_handler(&SystemDefaultHandler()) {}

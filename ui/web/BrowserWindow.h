@@ -52,6 +52,10 @@ public:
     int NewWindowsWaiting() const;
     /// Windows opened for the page that are still open.
     int OpenWindows() const;
+    /// How often the page was reloaded after its renderer died (at most
+    /// once in ten seconds, so a page that always crashes is not reloaded
+    /// in a loop).
+    int CrashReloads() const;
 
 private:
     class TImpl;

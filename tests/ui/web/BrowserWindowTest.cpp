@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -481,6 +482,36 @@ TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
         EXPECT_FALSE(qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"));
     }
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(BrowserWindowTest, CrashedRendererIsReloadedButNotInALoop)
+{
+    MakeHost();
+    m_server.Serve("/start.html", Page("<p>here</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    // Ends the page's renderer (a child of this test) by its id.
+    auto killRenderer = [&]
+    {
+        const qint64 pid = m_view->page()->renderProcessPid();
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    };
+    const size_t before = m_server.RequestsFor("/start.html").size();
+    ASSERT_TRUE(killRenderer());
+    EXPECT_TRUE(WaitFor([&] { return m_host->CrashReloads() == 1; }));
+    // The reload asks the server for the page again.
+    EXPECT_TRUE(WaitFor([&] { return m_server.RequestsFor("/start.html").size() > before; }));
+    ASSERT_TRUE(WaitFor([&] { return m_view->page()->renderProcessPid() > 0; }));
+    // Dying again right away is not answered with another reload.
+    ASSERT_TRUE(killRenderer());
+    Settle(1500);
+    EXPECT_EQ(m_host->CrashReloads(), 1);
+    // The host's next navigation brings the page back.
+    ASSERT_TRUE(Open("/start.html"));
 }
 
 } // namespace

@@ -489,6 +489,27 @@ TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
 namespace
 {
 
+TEST_F(BrowserWindowTest, ReloadAndHistoryAreNotRouted)
+{
+    MakeHost();
+    m_server.Serve("/start.html", Page("<a id=\"s\" href=\"search.php?k=1\">s</a>"));
+    m_server.Serve("/search.php?k=1", Page("<p>results</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    ASSERT_TRUE(Click("a#s"));
+    ASSERT_TRUE(WaitFor([&] { return CurrentUrl() == m_server.Url("/search.php?k=1") && m_lastOk; }));
+    // Reloading returns to the same page (its name would be handed to the
+    // user's browser if it were routed).
+    const size_t searches = m_server.RequestsFor("/search.php?k=1").size();
+    ASSERT_TRUE(Run("location.reload(); 0"));
+    EXPECT_TRUE(WaitFor([&] { return m_server.RequestsFor("/search.php?k=1").size() > searches; }));
+    ASSERT_TRUE(Run("history.back(); 0"));
+    EXPECT_TRUE(WaitFor([&] { return CurrentUrl() == m_server.Url("/start.html"); }));
+    Settle();
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+    EXPECT_TRUE(m_handler.opened.empty());
+    EXPECT_TRUE(m_commands.posted.empty());
+}
+
 TEST_F(BrowserWindowTest, CrashedRendererIsReloadedButNotInALoop)
 {
     MakeHost();

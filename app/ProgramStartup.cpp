@@ -3,6 +3,8 @@
 #include "app/Startup.h"
 #include "app/StartupItems.h"
 #include "storage/HtmlInstaller.h"
+#include "ui/GroupTable.h"
+#include "ui/web/BrowserWindow.h"
 
 namespace qm
 {
@@ -42,10 +44,13 @@ void GProgramStartup::PrepareFiles()
 boost::shared_ptr<void> GProgramStartup::CreateFrame(const boost::shared_ptr<GMessageLoop>& loop,
                                                      const boost::shared_ptr<GInitialize>& init)
 {
-    // The frame's group and view tables and its version check are handed to
-    // it through GMainFrame::TSetup (makeGroups, updateCheck); without them its
-    // panes stay empty and no version check runs.
-    boost::shared_ptr<GMainFrame> frame(new GMainFrame(loop, init));
+    // The frame gets the standard group and view tables, whose views show
+    // their pages in web engine page hosts. The version check is not handed
+    // over yet, so none runs.
+    GMainFrame::TSetup setup;
+    setup.makeGroups = [](GCommandCallback& commands) -> std::unique_ptr<GGroupSeam>
+    { return MakeGroupTable(&commands, BrowserWindowFactory()); };
+    boost::shared_ptr<GMainFrame> frame(new GMainFrame(loop, init, std::move(setup)));
     if (!frame->Create())
     {
         return {};

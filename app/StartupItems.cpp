@@ -1,6 +1,7 @@
 #include "app/StartupItems.h"
 
 #include "app/AppModule.h"
+#include "ui/web/BrowserWindow.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -45,7 +46,9 @@ ItemOle::ItemOle()
 {
     if (QCoreApplication::instance() == nullptr)
     {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+        // The web engine's process-wide set-up (shared GL contexts, its
+        // Chromium flags) must precede the application object.
+        PrepareWebEngine();
         m_succeeded = true;
     }
 }

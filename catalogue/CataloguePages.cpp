@@ -45,7 +45,7 @@ std::u16string Number(int64_t value)
 std::string Page(const std::u16string& title, const std::u16string& body)
 {
     std::u16string html = u"<!DOCTYPE html>\r\n<html><head><meta charset=\"gbk\">\r\n<title>" +
-                          HtmlEscape(title) + u"</title>\r\n<style>" + kStyle +
+                          EscapeHtml(title) + u"</title>\r\n<style>" + kStyle +
                           u"</style></head>\r\n<body>\r\n" + body + u"</body></html>\r\n";
     return ToAnsi(html);
 }
@@ -62,7 +62,7 @@ std::u16string Picture(const TGame& game)
 
 std::u16string Tile(const TGame& game)
 {
-    std::u16string name = HtmlEscape(game.name);
+    std::u16string name = EscapeHtml(game.name);
     return u"<div class=\"game\"><a href=\"" + GameLink(game) + u"\" title=\"" + name + u"\"><img src=\"" +
            Picture(game) + u"\" alt=\"" + name + u"\"><span class=\"name\">" + name +
            u"</span></a><span class=\"meta\">" + CategoryName(game.category) + u"</span></div>\r\n";
@@ -81,7 +81,7 @@ std::u16string TopList(const std::vector<TGame>& games, bool withPlays)
     std::u16string out = u"<ol class=\"top\">\r\n";
     for (const TGame& game : games)
     {
-        out += u"<li><a href=\"" + GameLink(game) + u"\">" + HtmlEscape(game.name) + u"</a>";
+        out += u"<li><a href=\"" + GameLink(game) + u"\">" + EscapeHtml(game.name) + u"</a>";
         if (withPlays)
             out += u" <span class=\"meta\">" + Number(game.plays) + u"人玩过</span>";
         out += u"</li>\r\n";
@@ -192,7 +192,7 @@ std::string GCataloguePages::Search(const std::u16string& keyword, int category)
     std::u16string where = category == 0 ? std::u16string(u"全部分类") : CategoryName(category);
     std::u16string body = u"<h1>搜索结果</h1>\r\n<p>在“" + where + u"”中";
     if (!keyword.empty())
-        body += u"搜索“<b>" + HtmlEscape(keyword) + u"</b>”，";
+        body += u"搜索“<b>" + EscapeHtml(keyword) + u"</b>”，";
     body += u"找到 " + Number(static_cast<int64_t>(games.size())) + u" 个游戏。</p>\r\n";
     if (games.empty())
         body += u"<p>没有找到相关的游戏，换个关键字或分类试试。</p>\r\n" + CategoryStrip();

@@ -27,7 +27,4 @@ std::string CategoryLinkName(int category);
 /// of a request target ("/path?a=1&b=2"); std::nullopt when it is missing.
 std::optional<std::string> QueryValue(std::string_view target, std::string_view name);
 
-/// Text made safe for HTML element content and attribute values.
-std::u16string HtmlEscape(std::u16string_view text);
-
 } // namespace qm::catalogue

@@ -40,37 +40,6 @@ struct GFlashInfo
 
 using TFlashList = std::vector<boost::shared_ptr<GFlashInfo>>;
 
-/// The text with & < > " ' replaced by character references.
-std::u16string EscapeHtml(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text)
-    {
-        switch (c)
-        {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 /// A value as the pages carry it: escaped, then in code page 936.
 std::string PageValue(std::u16string_view text)
 {

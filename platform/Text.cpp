@@ -300,6 +300,36 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+std::u16string EscapeHtml(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+    {
+        switch (c)
+        {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&#39;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::u16string ToLowerAscii(std::u16string_view text)
 {
     std::u16string out(text);

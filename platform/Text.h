@@ -26,6 +26,10 @@ std::u16string FromAnsi(std::string_view bytes);
 /// simple case folding of Latin, Greek and Cyrillic letters).
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 
+/// The text with & < > " ' replaced by character references, safe to place in
+/// HTML text and in quoted attribute values.
+std::u16string EscapeHtml(std::u16string_view text);
+
 /// ASCII-only lower-casing, for prefix tests on addresses.
 std::u16string ToLowerAscii(std::u16string_view text);
 

@@ -78,7 +78,7 @@ TEST(LinkTextTest, LinkNamesAndQueryValues)
     };
     for (const auto& c : kCases)
         EXPECT_EQ(QueryValue(c.target, c.name), c.value) << c.target << " " << c.name;
-    EXPECT_EQ(HtmlEscape(u"<a href=\"x\">&'"), u"&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    EXPECT_EQ(EscapeHtml(u"<a href=\"x\">&'"), u"&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
 }
 
 TEST(CatalogueDataTest, ReadsTheListAndReportsUnusableLines)

@@ -86,4 +86,12 @@ TEST(TextTest, CaseInsensitiveComparison)
     EXPECT_EQ(qm::ToLowerAscii(u"HTTP://WWW.X/中"), u"http://www.x/中");
 }
 
+TEST(TextTest, EscapeHtmlReplacesTheFiveSpecialCharacters)
+{
+    EXPECT_EQ(qm::EscapeHtml(u"<a href=\"x\" title='y'>&amp;</a>"),
+              u"&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt;");
+    EXPECT_EQ(qm::EscapeHtml(u"游戏。 plain"), u"游戏。 plain");
+    EXPECT_EQ(qm::EscapeHtml(u""), u"");
+}
+
 } // namespace

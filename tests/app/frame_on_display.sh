@@ -2,7 +2,8 @@
 # Drives the real program on a virtual X server of its own: the window shows
 # after about a second at 970 x 630 in the middle of a 1280 x 1024 screen, with
 # its title, orange frame, rounded top corners, title bar and main bar; the
-# title bar buttons and the top border maximise and restore it; F1 closes it
+# title bar buttons and the top border maximise and restore it; the grip and
+# a drag move the splitter of the left pane; F1 closes it
 # with exit code 0 unless "fast_close" is 0; the close button closes it; and
 # without a usable display it still ends with exit code 0.
 # Usage: frame_on_display.sh PATH_TO_QUILLMOOR
@@ -225,7 +226,48 @@ click_at $((left + 4 + 1012 - 5 - 16)) $button_y
 wait_exit 5
 expect_eq "exit code after the close button" "$exit_code" "0"
 
-# 3. Without a display, and with a display that cannot be opened.
+# 3. The interactive splitter between the left pane and the centre. No
+# catalogue runs here, so the window starts offline with the left pane closed:
+# its 10-pixel bar sits at the left edge, and each pane container draws an
+# orange line at its left and right edges.
+start_client splitter
+wait_window || fail "no window for the splitter checks"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+pane_left=$((left + 4 + 5)) # left border bar, then the left pane
+row=$((top + 400))
+grip_y=$((top + 4 + 35 + (630 - 8 - 35 - 30) / 2))
+# A click on the grip opens the left pane at its standard width of 170.
+click_at $((pane_left + 5)) "$grip_y"
+sleep 1
+import -window root "$tmp/open.png"
+expect_eq "grip opens the left pane: its right edge" "$(pixel "$tmp/open.png" $((pane_left + 169)) $row)" "$orange"
+expect_eq "grip opens the left pane: main pane after the bar" "$(pixel "$tmp/open.png" $((pane_left + 180)) $row)" "$orange"
+# Dragging the bar 60 pixels to the right widens the left pane to 230.
+xdotool mousemove --sync $((pane_left + 175)) $((row + 50)) mousedown 1
+xdotool mousemove --sync $((pane_left + 205)) $((row + 50))
+xdotool mousemove --sync $((pane_left + 235)) $((row + 50))
+xdotool mouseup 1
+sleep 1
+import -window root "$tmp/dragged.png"
+expect_eq "dragged bar: left pane's right edge" "$(pixel "$tmp/dragged.png" $((pane_left + 229)) $row)" "$orange"
+expect_eq "dragged bar: main pane after the bar" "$(pixel "$tmp/dragged.png" $((pane_left + 240)) $row)" "$orange"
+expect_eq "dragged bar: old edge is gone" "$(pixel "$tmp/dragged.png" $((pane_left + 169)) $row)" "255,255,255"
+# The grip closes the pane again, and reopens it at 170.
+click_at $((pane_left + 235)) "$grip_y"
+sleep 1
+import -window root "$tmp/closed.png"
+expect_eq "grip closes the left pane: main pane at the bar" "$(pixel "$tmp/closed.png" $((pane_left + 10)) $row)" "$orange"
+expect_eq "grip closes the left pane: nothing at the old edge" "$(pixel "$tmp/closed.png" $((pane_left + 229)) $row)" "255,255,255"
+click_at $((pane_left + 5)) "$grip_y"
+sleep 1
+import -window root "$tmp/reopened.png"
+expect_eq "grip reopens the left pane at 170" "$(pixel "$tmp/reopened.png" $((pane_left + 169)) $row)" "$orange"
+xdotool key F1
+wait_exit 5
+expect_eq "exit code after the splitter checks" "$exit_code" "0"
+
+# 4. Without a display, and with a display that cannot be opened.
 env -u DISPLAY APPDATA="$tmp/appdata-none" "$program" >"$tmp/none.log" 2>&1
 expect_eq "exit code without a display" "$?" "0"
 DISPLAY=":59999" APPDATA="$tmp/appdata-none" timeout 20 "$program" >"$tmp/bad.log" 2>&1

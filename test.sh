@@ -9,4 +9,9 @@ cd "$root"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+# Unit and widget tests run in parallel; the end-to-end tests drive real
+# windows with timing checks, so they run one at a time afterwards.
+status=0
+ctest --output-on-failure -j "$(nproc)" -LE e2e "$@" || status=1
+ctest --output-on-failure -L e2e "$@" || status=1
+exit "$status"

@@ -15,7 +15,7 @@ int32_t ParseInt32(std::u16string_view text);
 /// Decimal text of a number.
 std::u16string ToDecimal(int64_t value);
 
-/// A time (seconds since 1970) as the design stores it: the low 32 bits
+/// A time (seconds since 1970) as the settings files store it: the low 32 bits
 /// written as a signed decimal number ("%d" of a 64-bit value).
 std::u16string TimeToText(int64_t seconds);
 

@@ -1,0 +1,365 @@
+// The set-up of one end-to-end scenario: a virtual X server on a free display
+// number, the bundled catalogue server on the test port with a request log,
+// the client with its own application-data folder, its web engine's remote
+// debugging port and a recording stand-in for the desktop's default handler,
+// and a Playwright connection to the client's pages. Everything started here is
+// stopped by its process id when the scenario ends, also when it fails or the
+// test runner interrupts it.
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+export const kHostName = "www.quillmoor.localhost";
+
+const children = new Set(); // {pid, group, name}
+
+function stopAll() {
+    for (const child of [...children].reverse()) {
+        try {
+            // The client runs in a process group of its own, so its web
+            // engine helpers end with it.
+            process.kill(child.group ? -child.pid : child.pid, "SIGTERM");
+        } catch {
+            // already gone
+        }
+    }
+}
+
+process.on("exit", stopAll);
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+    process.on(signal, () => {
+        stopAll();
+        process.exit(128 + os.constants.signals[signal]);
+    });
+}
+
+export function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Polls `probe` until it returns a truthy value or `ms` pass; then throws with
+// `what` in the message.
+export async function waitFor(what, probe, ms = 15000, every = 100) {
+    const end = Date.now() + ms;
+    let last;
+    for (;;) {
+        try {
+            const value = await probe();
+            if (value) return value;
+        } catch (error) {
+            last = error;
+        }
+        if (Date.now() > end) {
+            throw new Error(`timed out after ${ms} ms waiting for ${what}` + (last ? ` (${last.message})` : ""));
+        }
+        await sleep(every);
+    }
+}
+
+export function freePort() {
+    return new Promise((resolve, reject) => {
+        const server = net.createServer();
+        server.once("error", reject);
+        server.listen(0, "127.0.0.1", () => {
+            const { port } = server.address();
+            server.close(() => resolve(port));
+        });
+    });
+}
+
+function portTaken(port) {
+    return new Promise((resolve) => {
+        const socket = net.connect({ host: "127.0.0.1", port });
+        socket.once("connect", () => {
+            socket.destroy();
+            resolve(true);
+        });
+        socket.once("error", () => resolve(false));
+    });
+}
+
+function track(child, name, group = false) {
+    const entry = { pid: child.pid, group, name, exited: false, code: null };
+    children.add(entry);
+    child.once("exit", (code, signal) => {
+        entry.exited = true;
+        entry.code = code ?? signal;
+    });
+    return entry;
+}
+
+async function stop(entry, ms = 5000) {
+    if (!entry || entry.exited) {
+        children.delete(entry);
+        return;
+    }
+    try {
+        process.kill(entry.group ? -entry.pid : entry.pid, "SIGTERM");
+    } catch {
+        // already gone
+    }
+    const end = Date.now() + ms;
+    while (!entry.exited && Date.now() < end) await sleep(50);
+    if (!entry.exited) {
+        try {
+            process.kill(entry.group ? -entry.pid : entry.pid, "SIGKILL");
+        } catch {
+            // already gone
+        }
+        while (!entry.exited && Date.now() < end + 2000) await sleep(50);
+    }
+    if (entry.group) {
+        // The web engine's helpers may outlive the client for a moment.
+        for (let i = 0; i < 40; ++i) {
+            try {
+                process.kill(-entry.pid, 0);
+            } catch {
+                break;
+            }
+            await sleep(50);
+        }
+        try {
+            process.kill(-entry.pid, "SIGKILL");
+        } catch {
+            // the group is empty
+        }
+    }
+    children.delete(entry);
+}
+
+export class Harness {
+    constructor({ client, server, port }) {
+        this.clientProgram = client;
+        this.serverProgram = server;
+        this.port = port;
+        this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quillmoor-e2e-"));
+        this.appData = path.join(this.tmp, "appdata");
+        this.root = path.join(this.appData, "Quillmoor");
+        this.requestLog = path.join(this.tmp, "requests.log");
+        this.openedLog = path.join(this.tmp, "opened.log");
+        this.clientLog = path.join(this.tmp, "client.log");
+        this.webRoot = `http://${kHostName}:${port}/flash/clientweb/`;
+        fs.mkdirSync(path.join(this.root, "config"), { recursive: true });
+        fs.mkdirSync(path.join(this.root, "data"), { recursive: true });
+        this.keepTmp = false;
+    }
+
+    // A virtual X server on a display number it picks itself.
+    async startDisplay() {
+        const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+            stdio: ["ignore", "ignore", "pipe", "pipe"],
+        });
+        this.xvfb = track(child, "Xvfb");
+        let text = "";
+        let errors = "";
+        child.stdio[3].on("data", (chunk) => (text += chunk));
+        child.stderr.on("data", (chunk) => (errors += chunk));
+        const display = await waitFor(
+            "Xvfb to report its display",
+            () => {
+                if (this.xvfb.exited) throw new Error(`Xvfb ended: ${errors.trim()}`);
+                return text.includes("\n") ? text.trim() : null;
+            },
+            10000,
+            50,
+        );
+        this.display = `:${display}`;
+    }
+
+    // The catalogue server on the test port; the port is built into the
+    // client under test, so a port already in use is a clear failure.
+    async startCatalogue() {
+        await this.requirePortFree();
+        const child = spawn(this.serverProgram, ["--port", String(this.port), "--log", this.requestLog], {
+            stdio: ["ignore", "pipe", "pipe"],
+        });
+        this.server = track(child, "catalogue server");
+        let out = "";
+        let errors = "";
+        child.stdout.on("data", (chunk) => (out += chunk));
+        child.stderr.on("data", (chunk) => (errors += chunk));
+        await waitFor(
+            "the catalogue server to listen",
+            () => {
+                if (this.server.exited) throw new Error(`the catalogue server ended: ${errors.trim()}`);
+                return /^listening on .*:\d+\n/.test(out);
+            },
+            10000,
+            50,
+        );
+    }
+
+    async requirePortFree() {
+        if (await portTaken(this.port)) {
+            throw new Error(
+                `port ${this.port} is already in use on 127.0.0.1; the end-to-end client is built ` +
+                    `for it (CMake cache variable QUILLMOOR_E2E_PORT): free it or configure another port`,
+            );
+        }
+    }
+
+    async stopCatalogue() {
+        await stop(this.server);
+        this.server = null;
+    }
+
+    // The recording stand-in for the desktop's default handler: the first
+    // "xdg-open" on the client's PATH appends its arguments to a file.
+    makeFakeOpener() {
+        const bin = path.join(this.tmp, "bin");
+        fs.mkdirSync(bin, { recursive: true });
+        const script = path.join(bin, "xdg-open");
+        fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$*" >>'${this.openedLog}'\n`, { mode: 0o755 });
+        return bin;
+    }
+
+    openedAddresses() {
+        if (!fs.existsSync(this.openedLog)) return [];
+        return fs.readFileSync(this.openedLog, "utf8").split("\n").filter(Boolean);
+    }
+
+    async startClient() {
+        this.cdpPort = await freePort();
+        const env = {
+            ...process.env,
+            DISPLAY: this.display,
+            APPDATA: this.appData,
+            PATH: `${this.makeFakeOpener()}:${process.env.PATH}`,
+            QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.cdpPort}`,
+        };
+        delete env.QT_QPA_PLATFORM;
+        delete env.WAYLAND_DISPLAY;
+        const log = fs.openSync(this.clientLog, "w");
+        const child = spawn(this.clientProgram, [], { env, stdio: ["ignore", log, log], detached: true });
+        fs.closeSync(log);
+        this.client = track(child, "client", true);
+        this.window = await waitFor(
+            "the client's window",
+            () => {
+                if (this.client.exited) throw new Error(`the client ended with ${this.client.code}`);
+                return this.xdotool("search", "--onlyvisible", "--pid", String(child.pid), "--name", "Quillmoor")
+                    .split("\n")[0]
+                    .trim();
+            },
+            20000,
+        );
+        const info = this.xdotool("getwindowgeometry", "--shell", this.window);
+        const value = (key) => Number(new RegExp(`^${key}=(-?\\d+)`, "m").exec(info)[1]);
+        this.geometry = { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+        const versionUrl = `http://127.0.0.1:${this.cdpPort}/json/version`;
+        await waitFor("the web engine's debugging port", async () => (await fetch(versionUrl)).ok, 20000, 200);
+        this.browser = await chromium.connectOverCDP(`http://127.0.0.1:${this.cdpPort}`, {
+            noDefaults: true,
+            timeout: 20000,
+        });
+    }
+
+    async stopClient() {
+        if (this.browser) {
+            await Promise.race([this.browser.close().catch(() => {}), sleep(2000)]);
+            this.browser = null;
+        }
+        await stop(this.client);
+        this.client = null;
+    }
+
+    async stopEverything() {
+        await this.stopClient();
+        await this.stopCatalogue();
+        await stop(this.xvfb);
+        this.xvfb = null;
+        if (!this.keepTmp) fs.rmSync(this.tmp, { recursive: true, force: true });
+    }
+
+    xdotool(...args) {
+        return execFileSync("xdotool", args, {
+            env: { ...process.env, DISPLAY: this.display },
+            encoding: "utf8",
+            timeout: 10000,
+        });
+    }
+
+    // Clicks at a point given relative to the client's window.
+    // (A synchronous move to where the pointer already is would wait for
+    // ever, so the pointer first moves next to the point.)
+    clickWindow(x, y) {
+        const [sx, sy] = [String(this.geometry.x + x), String(this.geometry.y + y)];
+        this.xdotool("mousemove", "--sync", String(this.geometry.x + x + 3), String(this.geometry.y + y + 3));
+        this.xdotool("mousemove", "--sync", sx, sy);
+        this.xdotool("click", "1");
+    }
+
+    focusWindow() {
+        this.xdotool("windowfocus", "--sync", this.window);
+    }
+
+    // Every page of the client's web views.
+    pages() {
+        return this.browser.contexts().flatMap((context) => context.pages());
+    }
+
+    // The page whose address satisfies `match` (a function, or a text the
+    // address ends with), once its document has loaded.
+    async page(what, match, ms = 15000) {
+        const test = typeof match === "function" ? match : (url) => url.endsWith(match);
+        return await waitFor(
+            `a page showing ${what}`,
+            async () => {
+                for (const page of this.pages()) {
+                    if (!test(page.url())) continue;
+                    const state = await page.evaluate(() => document.readyState).catch(() => null);
+                    if (state === "complete") return page;
+                }
+                return null;
+            },
+            ms,
+            200,
+        );
+    }
+
+    // The size in which the page is shown ([0, 0] in a pane of no width).
+    async viewportOf(page) {
+        return await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    }
+
+    // The request log of the catalogue server: {method, host, target, body}.
+    requests() {
+        if (!fs.existsSync(this.requestLog)) return [];
+        return fs
+            .readFileSync(this.requestLog, "utf8")
+            .split("\n")
+            .filter(Boolean)
+            .map((line) => {
+                const [method, host, target, body] = line.split(" ");
+                return { method, host, target, body: Number(body), line };
+            });
+    }
+
+    async waitForRequest(what, match, ms = 15000) {
+        return await waitFor(`the catalogue server to log ${what}`, () => this.requests().find(match), ms, 100);
+    }
+
+    settingsFile() {
+        return path.join(this.root, "config", "play.ini");
+    }
+
+    dataFolder() {
+        return path.join(this.root, "data");
+    }
+
+    // A screenshot of the whole display, kept for a failed scenario.
+    screenshot(file) {
+        try {
+            execFileSync("import", ["-window", "root", file], {
+                env: { ...process.env, DISPLAY: this.display },
+                timeout: 10000,
+            });
+            return true;
+        } catch {
+            return false;
+        }
+    }
+}

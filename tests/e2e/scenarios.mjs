@@ -1,0 +1,365 @@
+// The end-to-end scenarios of browsing. Each gets a fresh harness (display,
+// catalogue server, client with an empty application-data folder) and the
+// `expect (what, condition, detail)` check function of run.mjs.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { kHostName, sleep, waitFor } from "./harness.mjs";
+
+// Points of the native widgets in the window, from the frame's fixed layout
+// of a 970 x 630 window with a reachable catalogue: the main column starts 185
+// pixels from the window's left edge, the main bar 39 pixels from its top and
+// is 27 pixels high; the tabs are 64 pixels wide (the last 65), then come the
+// keyword box (120), the search-type list (80) and the submit button (43),
+// which ends at the main column's right edge (775).
+const kBarY = 52;
+const kTabX = { list: 217, current: 281, local: 345, settings: 409, about: 473 };
+const kKeywordBox = { x: 582, y: kBarY };
+const kSearchType = { x: 687, y: kBarY };
+const kSubmit = { x: 753, y: kBarY };
+
+// Category names of the catalogue and the search-type list (index = number).
+const kCategories = [
+    "全部",
+    "动作类",
+    "休闲类",
+    "射击类",
+    "体育类",
+    "敏捷类",
+    "益智类",
+    "搞笑类",
+    "冒险类",
+    "棋牌类",
+    "策略类",
+    "经营类",
+    "儿童类",
+    "双人类",
+];
+
+// Text in code page 936, as bytes.
+function gbk(text) {
+    return execFileSync("python3", ["-c", "import sys; sys.stdout.buffer.write(sys.argv[1].encode('gbk'))", text]);
+}
+
+// Text in code page 936 with every byte outside the safe ASCII set as %XX.
+function gbkEscaped(text) {
+    return [...gbk(text)]
+        .map((b) =>
+            /[A-Za-z0-9\-_.!~*'()]/.test(String.fromCharCode(b)) && b < 0x80
+                ? String.fromCharCode(b)
+                : "%" + b.toString(16).toUpperCase().padStart(2, "0"),
+        )
+        .join("");
+}
+
+function readIni(file) {
+    if (!fs.existsSync(file)) return {};
+    const values = {};
+    for (const line of fs.readFileSync(file, "latin1").split(/\r?\n/)) {
+        const m = /^([^=\[]+)=(.*)$/.exec(line);
+        if (m) values[m[1].trim()] = m[2];
+    }
+    return values;
+}
+
+async function heading(page) {
+    return (await page.textContent("h1")).trim();
+}
+
+// Starts everything with a reachable catalogue and waits for the three start
+// pages; returns them.
+async function startOnline(h) {
+    await h.startDisplay();
+    await h.startCatalogue();
+    await h.startClient();
+    return {
+        left: await h.page("the category list", h.webRoot + "left.html"),
+        main: await h.page("the recommendations", h.webRoot + "tuijian.html"),
+        side: await h.page("the top list", h.webRoot + "bang/0_bang.html"),
+    };
+}
+
+function requestsFor(h, page) {
+    return h.requests().filter((r) => r.target === `/flash/clientweb/${page}`);
+}
+
+// Every request of a page the client loads itself is a POST of the 26-byte
+// marker to the catalogue host.
+async function expectOwnLoad(h, expect, page, times = 1) {
+    await h.waitForRequest(page, (r) => r.target === `/flash/clientweb/${page}`);
+    await waitFor(`${times} request(s) of ${page}`, () => requestsFor(h, page).length >= times, 5000);
+    const requests = requestsFor(h, page);
+    expect(
+        `${page} requested ${times} time(s), each as a POST with a 26-byte body on the catalogue host`,
+        requests.length === times &&
+            requests.every((r) => r.method === "POST" && r.body === 26 && r.host === `${kHostName}:${h.port}`),
+        requests.map((r) => r.line).join(" | "),
+    );
+}
+
+// Clicks an element of a page with the mouse, as a user would. (Playwright's
+// own click waits for the navigation it started, which the client cancels,
+// and its element handles need a newer engine than the client's.)
+async function clickElement(page, selector) {
+    const box = await waitFor(`${selector} in ${page.url()}`, () =>
+        page.evaluate((s) => {
+            const element = document.querySelector(s);
+            if (!element) return null;
+            element.scrollIntoView({ block: "center" });
+            const r = element.getBoundingClientRect();
+            return r.width > 0 && r.height > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+        }, selector),
+    );
+    await page.mouse.click(box.x + Math.min(box.width / 2, 10), box.y + box.height / 2);
+}
+
+async function clickLink(page, href) {
+    await clickElement(page, `a[href="${href}"]`);
+}
+
+export const scenarios = {
+    // After start: the category list under its title page on the left, the
+    // recommendations in the main pane, the top list under its title page on
+    // the right; each remote page requested once as the client's own POST.
+    async start_panes(h, expect) {
+        const { left, main, side } = await startOnline(h);
+        expect("the left pane shows the category list", (await heading(left)) === "游戏分类");
+        expect("the main pane shows the recommendations", (await heading(main)) === "推荐游戏");
+        expect("the side pane shows the top list", (await heading(side)) === "热门游戏排行");
+        const leftTitle = await h.page("the category title page", "/html/catalog_title.html");
+        const sideTitle = await h.page("the top list title page", "/html/hotest_title.html");
+        const [lw, lh] = await h.viewportOf(left);
+        const [mw, mh] = await h.viewportOf(main);
+        const [sw, sh] = await h.viewportOf(side);
+        const [ltw, lth] = await h.viewportOf(leftTitle);
+        const [stw, sth] = await h.viewportOf(sideTitle);
+        expect("the title pages are 26 pixels high", lth === 26 && sth === 26, `${lth}, ${sth}`);
+        expect("each title page is as wide as its list", ltw === lw && stw === sw, `${ltw}/${lw}, ${stw}/${sw}`);
+        expect(
+            "the three panes share the window's width (left and side about 170, main about 590)",
+            lw > 120 && lw < 220 && sw > 120 && sw < 220 && mw > 540 && mw <= 590 && lw + mw + sw < 970,
+            `${lw}, ${mw}, ${sw}`,
+        );
+        expect("the panes have the same height", lh === mh && mh === sh && lh > 400, `${lh}, ${mh}, ${sh}`);
+        for (const page of ["left.html", "tuijian.html", "bang/0_bang.html"]) await expectOwnLoad(h, expect, page);
+        const clicked = h.requests().filter((r) => r.target.includes("torvanelle"));
+        expect("no internal link reached the server", clicked.length === 0, clicked.map((r) => r.line).join(" | "));
+    },
+
+    // A category in the list: its games in the main pane, its top list in the
+    // side pane; the list page itself stays.
+    async category_click(h, expect) {
+        const { left, side } = await startOnline(h);
+        const category = 3;
+        await clickLink(left, `torvanelle_caregory_${category}`);
+        const list = await h.page(`the list of category ${category}`, h.webRoot + `list/${category}.html`);
+        expect(
+            "the main pane shows the category's games",
+            (await heading(list)).startsWith(kCategories[category]),
+            await heading(list),
+        );
+        const games = await list.$$eval("a[href*='torvanelle_game_']", (links) => links.length);
+        expect("the list shows the category's games", games > 0, `${games} game links`);
+        await waitFor("the side pane's top list of the category", () =>
+            side.url().endsWith(`bang/${category}_bang.html`),
+        );
+        await h.page(`the top list of category ${category}`, h.webRoot + `bang/${category}_bang.html`);
+        expect("the side pane shows the category's top list", (await heading(side)) === `${kCategories[category]}排行`);
+        expect("the category list stays in the left pane", left.url() === h.webRoot + "left.html", left.url());
+        await expectOwnLoad(h, expect, `list/${category}.html`);
+        await expectOwnLoad(h, expect, `bang/${category}_bang.html`);
+        expect("the category list was not loaded again", requestsFor(h, "left.html").length === 1);
+        const [mw] = await h.viewportOf(list);
+        expect("the list is shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
+    },
+
+    // The charts link of the category list: the charts in the main pane and
+    // the overall top list (loaded again for its new arguments) at the side.
+    async charts_link(h, expect) {
+        const { left } = await startOnline(h);
+        await expectOwnLoad(h, expect, "bang/0_bang.html", 1);
+        await clickLink(left, "torvanelle_page_charts");
+        const charts = await h.page("the charts", h.webRoot + "charts.html");
+        expect("the main pane shows the charts", (await heading(charts)) === "游戏排行榜");
+        const [mw] = await h.viewportOf(charts);
+        expect("the charts are shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
+        await expectOwnLoad(h, expect, "charts.html");
+        await expectOwnLoad(h, expect, "bang/0_bang.html", 2);
+        const side = await h.page("the overall top list", h.webRoot + "bang/0_bang.html");
+        expect("the side pane shows the overall top list", (await heading(side)) === "热门游戏排行");
+        expect("the category list stays in the left pane", left.url() === h.webRoot + "left.html", left.url());
+    },
+
+    // A search from the main bar: keyword typed into the box, a type chosen in
+    // the list, the submit button clicked.
+    async search_box(h, expect) {
+        await startOnline(h);
+        const keyword = "星星";
+        const type = 1; // 动作类, the category of the sample game 星星收集者
+        h.focusWindow();
+        h.clickWindow(kKeywordBox.x, kKeywordBox.y);
+        await sleep(200);
+        h.xdotool("type", "--delay", "120", keyword);
+        await sleep(300);
+        h.clickWindow(kSearchType.x, kSearchType.y); // opens the list's drop-down
+        await sleep(500);
+        for (let i = 0; i < type; ++i) h.xdotool("key", "Down");
+        h.xdotool("key", "Return");
+        await sleep(300);
+        const before = h.requests().filter((r) => r.target.includes("search.php")).length;
+        expect("choosing the type sent no search", before === 0, `${before} search requests`);
+        h.clickWindow(kSubmit.x, kSubmit.y);
+        const target = `/flash/clientweb/search.php?keyword=${gbkEscaped(keyword)}&type=${type}`;
+        const request = await h.waitForRequest("the search", (r) => r.target.includes("search.php"));
+        expect(
+            "the search reaches search.php with the keyword as code page 936 escapes and the type",
+            request.target === target && request.method === "POST" && request.body === 26,
+            `${request.line}, expected POST ${target} 26`,
+        );
+        const results = await h.page("the search results", (url) => url.includes("/search.php?"));
+        expect("the main pane shows the search results", (await heading(results)) === "搜索结果");
+        const text = await results.textContent("body");
+        expect(
+            "the results name the keyword and the type",
+            text.includes(`在“${kCategories[type]}”中搜索“${keyword}”`),
+            text.substring(0, 120),
+        );
+        const names = await results.$$eval("a[href*='torvanelle_game_']", (links) =>
+            links.map((a) => a.getAttribute("title") || a.textContent),
+        );
+        expect("the results list the matching game", names.includes("星星收集者"), names.join(", "));
+        // The search view loads again for the same search.
+        h.clickWindow(kSubmit.x, kSubmit.y);
+        await waitFor("the second search", () => h.requests().filter((r) => r.target === target).length === 2);
+        expect("the same search is sent again", true);
+    },
+
+    // The settings tab: the settings page with the stored values, and a
+    // change in the page written to play.ini.
+    async settings_tab(h, expect) {
+        await startOnline(h);
+        h.focusWindow();
+        h.clickWindow(kTabX.settings, kBarY);
+        const page = await h.page("the settings", "/html/config.html?serverType=0_fastClose=1");
+        expect("the main pane shows the settings", (await heading(page)) === "设置");
+        expect("the page shows the default server", await page.isChecked("#serverType0"));
+        expect("the page shows fast close on", await page.isChecked("#fastClose"));
+        const ini = h.settingsFile();
+        await clickElement(page, "#serverType1");
+        await waitFor("server_type=1 in play.ini", () => readIni(ini).server_type === "1");
+        expect("choosing the other server lands in play.ini", readIni(ini).fast_close === "1", JSON.stringify(readIni(ini)));
+        await page.waitForURL(/config\.html\?serverType=1_fastClose=1$/, { timeout: 10000 });
+        await page.waitForLoadState("load");
+        await clickElement(page, "#fastClose");
+        await waitFor("fast_close=0 in play.ini", () => readIni(ini).fast_close === "0");
+        expect("switching fast close off lands in play.ini", readIni(ini).server_type === "1", JSON.stringify(readIni(ini)));
+
+        // The page is built from the file every time the tab is shown.
+        h.clickWindow(kTabX.about, kBarY);
+        await h.page("the about page", "/html/about.html");
+        h.clickWindow(kTabX.settings, kBarY);
+        const again = await h.page("the settings with the stored values", "/html/config.html?serverType=1_fastClose=0");
+        expect("the settings page shows the stored server", await again.isChecked("#serverType1"));
+        expect("the settings page shows fast close off", !(await again.isChecked("#fastClose")));
+        // With fast close off, F1 leaves the client running.
+        h.focusWindow();
+        h.xdotool("key", "F1");
+        await sleep(1000);
+        expect("F1 does not close the client with fast close off", !h.client.exited);
+    },
+
+    // The offline-games tab: the generated page lists the games of the data
+    // folder, new ones on local_new.html and old ones on local_old.html.
+    async offline_games(h, expect) {
+        const games = [
+            { id: 5001, name: "本地小游戏", time: null, movie: true },
+            { id: 5002, name: "旧的游戏。第二版", time: 1000000000, movie: true },
+            { id: 5003, name: "没有动画的游戏", time: null, movie: false },
+        ];
+        for (const game of games) {
+            const folder = path.join(h.dataFolder(), String(game.id));
+            fs.mkdirSync(folder, { recursive: true });
+            let record = `[main]\r\nname=${game.name}\r\nswf=${game.id}.swf\r\ngif=${game.id}\r\ntxt=${game.id}.html\r\n`;
+            if (game.time) record += `time=${game.time}\r\n`;
+            fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
+            if (game.movie) fs.writeFileSync(path.join(folder, `${game.id}.swf`), Buffer.from("FWS\x0a\x10\x00\x00\x00"));
+            fs.writeFileSync(path.join(folder, String(game.id)), Buffer.from("GIF89a"));
+        }
+        const { left } = await startOnline(h);
+        h.focusWindow();
+        h.clickWindow(kTabX.local, kBarY);
+        const page = await h.page("the new local games", "/html/local_new.html");
+        const entries = async (p) =>
+            await p.$$eval("a.name", (links) =>
+                links.map((a) => ({ href: a.getAttribute("href"), title: a.getAttribute("title"), text: a.textContent })),
+            );
+        const shown = await entries(page);
+        expect("local_new.html lists the one new playable game", shown.length === 1, JSON.stringify(shown));
+        expect("its name", shown[0].title === "本地小游戏" && shown[0].text === "本地小游戏", JSON.stringify(shown[0]));
+        expect(
+            "its link is the internal game link with the name in code page 936 escapes",
+            new RegExp(`/game/torvanelle_game_${gbkEscaped("本地小游戏").replace(/%/g, "%")}_5001$`).test(shown[0].href),
+            shown[0].href,
+        );
+        const picture = await page.$eval("div.game img", (img) => img.getAttribute("src"));
+        expect("its picture is the game folder's picture", picture.endsWith("/data/5001/5001"), picture);
+        const [mw] = await h.viewportOf(page);
+        expect("the local games are shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
+
+        await clickLink(left, "torvanelle_local_old");
+        const old = await h.page("the old local games", "/html/local_old.html");
+        const oldShown = await entries(old);
+        expect("local_old.html lists the one old game", oldShown.length === 1, JSON.stringify(oldShown));
+        expect(
+            "its name with 。 shown as . and shortened to eight characters",
+            oldShown[0].title === "旧的游戏.第二版" && oldShown[0].text === "旧的游戏.第二版",
+            JSON.stringify(oldShown[0]),
+        );
+        expect("it links to its folder", oldShown[0].href.endsWith("_5002"), oldShown[0].href);
+        const clicked = h.requests().filter((r) => r.target.includes("torvanelle"));
+        expect("no local link reached the server", clicked.length === 0);
+    },
+
+    // An external link of a page: handed to the desktop's default handler
+    // once; the page stays.
+    async external_link(h, expect) {
+        const { left } = await startOnline(h);
+        await clickLink(left, "https://ruffle.rs/");
+        await waitFor("the default handler to be started", () => h.openedAddresses().length > 0, 10000);
+        await sleep(1500);
+        expect("the default handler opened the address once", JSON.stringify(h.openedAddresses()) === JSON.stringify(["https://ruffle.rs/"]), JSON.stringify(h.openedAddresses()));
+        expect("the category list stays", left.url() === h.webRoot + "left.html", left.url());
+        expect("the page was not replaced", (await heading(left)) === "游戏分类");
+        // A script link runs in the page and opens nothing.
+        await clickLink(left, "javascript:window.scrollTo(0,0)");
+        await sleep(1000);
+        expect("a script link opens nothing", h.openedAddresses().length === 1, JSON.stringify(h.openedAddresses()));
+        expect("the category list still stays", left.url() === h.webRoot + "left.html", left.url());
+    },
+
+    // Started with the catalogue down: the local games group fills the
+    // window; the left and side panes get no width.
+    async catalogue_down(h, expect) {
+        await h.startDisplay();
+        // Nothing may answer on the catalogue port, or the client finds it.
+        await h.requirePortFree();
+        await h.startClient();
+        const page = await h.page("the new local games", "/html/local_new.html", 20000);
+        expect("the main pane shows the local games", (await heading(page)) === "脱机游戏", await heading(page));
+        const [mw, mh] = await h.viewportOf(page);
+        expect("the main pane takes the whole width", mw > 900, `width ${mw}`);
+        for (const title of ["/html/catalog_title.html", "/html/hotest_title.html"]) {
+            const titlePage = h.pages().find((p) => p.url().endsWith(title));
+            if (titlePage) {
+                const [w] = await h.viewportOf(titlePage);
+                expect(`${path.basename(title)} has no width`, w === 0, `width ${w}`);
+            }
+        }
+        expect("the main pane keeps its height", mh > 400, `height ${mh}`);
+        const remote = h.pages().filter((p) => p.url().startsWith("http://") && p.url().includes(kHostName));
+        for (const p of remote) {
+            const [w] = await h.viewportOf(p);
+            expect(`${p.url()} has no width`, w === 0, `width ${w}`);
+        }
+    },
+};

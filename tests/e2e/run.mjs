@@ -29,6 +29,12 @@ if (!scenario) {
     process.exit(2);
 }
 
+// Leftovers of an earlier failed run of this scenario would mislead.
+const prefix = `e2e-${options.scenario}-failure`;
+for (const file of fs.readdirSync(".")) {
+    if (file.startsWith(`${prefix}.`)) fs.rmSync(file);
+}
+
 const harness = new Harness({ client: options.client, server: options.server, port: Number(options.port) });
 const checks = [];
 // Records one check; a failed check ends the scenario.
@@ -56,7 +62,6 @@ try {
 
 if (failed) {
     console.error(`FAIL: ${options.scenario}: ${failed.stack ?? failed}`);
-    const prefix = `e2e-${options.scenario}-failure`;
     if (harness.display && harness.screenshot(`${prefix}.png`)) console.error(`screenshot: ${prefix}.png`);
     for (const [file, suffix] of [
         [harness.requestLog, "requests.log"],

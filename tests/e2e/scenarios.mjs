@@ -52,6 +52,13 @@ function gbkEscaped(text) {
         .join("");
 }
 
+// A minimal movie: the header of an empty uncompressed SWF file.
+const kMovie = Buffer.from([0x46, 0x57, 0x53, 0x0a, 0x10, 0x00, 0x00, 0x00]);
+
+function iniText(file) {
+    return fs.existsSync(file) ? JSON.stringify(fs.readFileSync(file, "latin1")) : "(no play.ini)";
+}
+
 function readIni(file) {
     if (!fs.existsSync(file)) return {};
     const values = {};
@@ -164,7 +171,11 @@ export const scenarios = {
             side.url().endsWith(`bang/${category}_bang.html`),
         );
         await h.page(`the top list of category ${category}`, h.webRoot + `bang/${category}_bang.html`);
-        expect("the side pane shows the category's top list", (await heading(side)) === `${kCategories[category]}排行`);
+        expect(
+            "the side pane shows the category's top list",
+            (await heading(side)) === `${kCategories[category]}排行`,
+            await heading(side),
+        );
         expect("the category list stays in the left pane", left.url() === h.webRoot + "left.html", left.url());
         await expectOwnLoad(h, expect, `list/${category}.html`);
         await expectOwnLoad(h, expect, `bang/${category}_bang.html`);
@@ -246,13 +257,20 @@ export const scenarios = {
         expect("the page shows fast close on", await page.isChecked("#fastClose"));
         const ini = h.settingsFile();
         await clickElement(page, "#serverType1");
-        await waitFor("server_type=1 in play.ini", () => readIni(ini).server_type === "1");
-        expect("choosing the other server lands in play.ini", readIni(ini).fast_close === "1", JSON.stringify(readIni(ini)));
+        // The page reports both values; they are written one after the other.
+        const chosen = await waitFor("server_type=1 and fast_close=1 in play.ini", () => {
+            const values = readIni(ini);
+            return values.server_type === "1" && values.fast_close === "1";
+        }).catch((error) => error);
+        expect("choosing the other server lands in play.ini", chosen === true, `${chosen}; ${iniText(ini)}`);
         await page.waitForURL(/config\.html\?serverType=1_fastClose=1$/, { timeout: 10000 });
         await page.waitForLoadState("load");
         await clickElement(page, "#fastClose");
-        await waitFor("fast_close=0 in play.ini", () => readIni(ini).fast_close === "0");
-        expect("switching fast close off lands in play.ini", readIni(ini).server_type === "1", JSON.stringify(readIni(ini)));
+        const switched = await waitFor("server_type=1 and fast_close=0 in play.ini", () => {
+            const values = readIni(ini);
+            return values.server_type === "1" && values.fast_close === "0";
+        }).catch((error) => error);
+        expect("switching fast close off lands in play.ini", switched === true, `${switched}; ${iniText(ini)}`);
 
         // The page is built from the file every time the tab is shown.
         h.clickWindow(kTabX.about, kBarY);
@@ -273,16 +291,17 @@ export const scenarios = {
     async offline_games(h, expect) {
         const games = [
             { id: 5001, name: "本地小游戏", time: null, movie: true },
-            { id: 5002, name: "旧的游戏。第二版", time: 1000000000, movie: true },
+            { id: 5002, name: "旧的游戏。第二版加长", time: 1000000000, movie: true },
             { id: 5003, name: "没有动画的游戏", time: null, movie: false },
         ];
         for (const game of games) {
             const folder = path.join(h.dataFolder(), String(game.id));
             fs.mkdirSync(folder, { recursive: true });
-            let record = `[main]\r\nname=${game.name}\r\nswf=${game.id}.swf\r\ngif=${game.id}\r\ntxt=${game.id}.html\r\n`;
+            let record = `[main]\r\nname=${game.name}\r\nswf=${game.id}.swf\r\n`;
+            record += `gif=${game.id}\r\ntxt=${game.id}.html\r\n`;
             if (game.time) record += `time=${game.time}\r\n`;
             fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
-            if (game.movie) fs.writeFileSync(path.join(folder, `${game.id}.swf`), Buffer.from("FWS\x0a\x10\x00\x00\x00"));
+            if (game.movie) fs.writeFileSync(path.join(folder, `${game.id}.swf`), kMovie);
             fs.writeFileSync(path.join(folder, String(game.id)), Buffer.from("GIF89a"));
         }
         const { left } = await startOnline(h);
@@ -291,14 +310,23 @@ export const scenarios = {
         const page = await h.page("the new local games", "/html/local_new.html");
         const entries = async (p) =>
             await p.$$eval("a.name", (links) =>
-                links.map((a) => ({ href: a.getAttribute("href"), title: a.getAttribute("title"), text: a.textContent })),
+                links.map((a) => ({
+                    href: a.getAttribute("href"),
+                    title: a.getAttribute("title"),
+                    text: a.textContent,
+                })),
             );
         const shown = await entries(page);
         expect("local_new.html lists the one new playable game", shown.length === 1, JSON.stringify(shown));
-        expect("its name", shown[0].title === "本地小游戏" && shown[0].text === "本地小游戏", JSON.stringify(shown[0]));
+        expect(
+            "its name",
+            shown[0].title === "本地小游戏" && shown[0].text === "本地小游戏",
+            JSON.stringify(shown[0]),
+        );
         expect(
             "its link is the internal game link with the name in code page 936 escapes",
-            new RegExp(`/game/torvanelle_game_${gbkEscaped("本地小游戏").replace(/%/g, "%")}_5001$`).test(shown[0].href),
+            /^http:\/\/[^/]+\/game\/torvanelle_game_/.test(shown[0].href) &&
+                shown[0].href.endsWith(`_game_${gbkEscaped("本地小游戏")}_5001`),
             shown[0].href,
         );
         const picture = await page.$eval("div.game img", (img) => img.getAttribute("src"));
@@ -312,7 +340,7 @@ export const scenarios = {
         expect("local_old.html lists the one old game", oldShown.length === 1, JSON.stringify(oldShown));
         expect(
             "its name with 。 shown as . and shortened to eight characters",
-            oldShown[0].title === "旧的游戏.第二版" && oldShown[0].text === "旧的游戏.第二版",
+            oldShown[0].title === "旧的游戏.第二版加长" && oldShown[0].text === "旧的游戏.第二版",
             JSON.stringify(oldShown[0]),
         );
         expect("it links to its folder", oldShown[0].href.endsWith("_5002"), oldShown[0].href);
@@ -327,7 +355,12 @@ export const scenarios = {
         await clickLink(left, "https://ruffle.rs/");
         await waitFor("the default handler to be started", () => h.openedAddresses().length > 0, 10000);
         await sleep(1500);
-        expect("the default handler opened the address once", JSON.stringify(h.openedAddresses()) === JSON.stringify(["https://ruffle.rs/"]), JSON.stringify(h.openedAddresses()));
+        const opened = h.openedAddresses();
+        expect(
+            "the default handler opened the address once",
+            opened.length === 1 && opened[0] === "https://ruffle.rs/",
+            JSON.stringify(opened),
+        );
         expect("the category list stays", left.url() === h.webRoot + "left.html", left.url());
         expect("the page was not replaced", (await heading(left)) === "游戏分类");
         // A script link runs in the page and opens nothing.

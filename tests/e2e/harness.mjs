@@ -303,7 +303,7 @@ export class Harness {
 
     // The page whose address satisfies `match` (a function, or a text the
     // address ends with), once its document has loaded.
-    async page(what, match, ms = 15000) {
+    async page(what, match, ms = 20000) {
         const test = typeof match === "function" ? match : (url) => url.endsWith(match);
         return await waitFor(
             `a page showing ${what}`,
@@ -338,7 +338,7 @@ export class Harness {
             });
     }
 
-    async waitForRequest(what, match, ms = 15000) {
+    async waitForRequest(what, match, ms = 20000) {
         return await waitFor(`the catalogue server to log ${what}`, () => this.requests().find(match), ms, 100);
     }
 

@@ -157,31 +157,55 @@ export const scenarios = {
     // side pane; the list page itself stays.
     async category_click(h, expect) {
         const { left, side } = await startOnline(h);
-        const category = 3;
-        await clickLink(left, `torvanelle_caregory_${category}`);
-        const list = await h.page(`the list of category ${category}`, h.webRoot + `list/${category}.html`);
-        expect(
-            "the main pane shows the category's games",
-            (await heading(list)).startsWith(kCategories[category]),
-            await heading(list),
-        );
-        const games = await list.$$eval("a[href*='torvanelle_game_']", (links) => links.length);
-        expect("the list shows the category's games", games > 0, `${games} game links`);
-        await waitFor("the side pane's top list of the category", () =>
-            side.url().endsWith(`bang/${category}_bang.html`),
-        );
-        await h.page(`the top list of category ${category}`, h.webRoot + `bang/${category}_bang.html`);
-        expect(
-            "the side pane shows the category's top list",
-            (await heading(side)) === `${kCategories[category]}排行`,
-            await heading(side),
-        );
+        // The list tab without a category: every game.
+        h.focusWindow();
+        h.clickWindow(kTabX.list, kBarY);
+        const all = await h.page("all games", h.webRoot + "subject.html");
+        expect("the list tab shows all games", (await heading(all)) === "全部游戏", await heading(all));
+
+        const showsCategory = async (category) => {
+            const list = await h.page(`the list of category ${category}`, h.webRoot + `list/${category}.html`);
+            expect(
+                `the main pane shows the games of category ${category}`,
+                (await heading(list)).startsWith(kCategories[category]),
+                await heading(list),
+            );
+            const games = await list.$$eval("a[href*='torvanelle_game_']", (links) => links.length);
+            expect(`the list of category ${category} shows games`, games > 0, `${games} game links`);
+            const [mw] = await h.viewportOf(list);
+            expect("the list is shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
+            await waitFor(`the side pane's top list of category ${category}`, () =>
+                side.url().endsWith(`bang/${category}_bang.html`),
+            );
+            await h.page(`the top list of category ${category}`, h.webRoot + `bang/${category}_bang.html`);
+            expect(
+                `the side pane shows the top list of category ${category}`,
+                (await heading(side)) === `${kCategories[category]}排行`,
+                await heading(side),
+            );
+            await expectOwnLoad(h, expect, `list/${category}.html`);
+            await expectOwnLoad(h, expect, `bang/${category}_bang.html`);
+            return list;
+        };
+
+        await clickLink(left, "torvanelle_caregory_3");
+        const list = await showsCategory(3);
         expect("the category list stays in the left pane", left.url() === h.webRoot + "left.html", left.url());
-        await expectOwnLoad(h, expect, `list/${category}.html`);
-        await expectOwnLoad(h, expect, `bang/${category}_bang.html`);
         expect("the category list was not loaded again", requestsFor(h, "left.html").length === 1);
-        const [mw] = await h.viewportOf(list);
-        expect("the list is shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
+
+        // The same category again: the top list keeps its page.
+        await clickLink(left, "torvanelle_caregory_3");
+        await sleep(1500);
+        expect("the same category does not reload the top list", requestsFor(h, "bang/3_bang.html").length === 1);
+        // The list tab again: the list keeps the category.
+        h.clickWindow(kTabX.list, kBarY);
+        await sleep(1500);
+        expect("the list tab keeps the category shown", list.url() === h.webRoot + "list/3.html", list.url());
+        expect("all games were not loaded again", requestsFor(h, "subject.html").length === 1);
+
+        // A category link in the main pane's own page.
+        await clickLink(list, "torvanelle_caregory_5");
+        await showsCategory(5);
     },
 
     // The charts link of the category list: the charts in the main pane and
@@ -368,6 +392,44 @@ export const scenarios = {
         await sleep(1000);
         expect("a script link opens nothing", h.openedAddresses().length === 1, JSON.stringify(h.openedAddresses()));
         expect("the category list still stays", left.url() === h.webRoot + "left.html", left.url());
+
+        // Links that ask for a new window, as a catalogue page may have them:
+        // an external one goes to the default handler, an internal one becomes
+        // a command; neither opens a window.
+        await left.evaluate(() => {
+            for (const [id, href] of [
+                ["e2e-blank-external", "https://www.debian.org/"],
+                ["e2e-blank-internal", "torvanelle_page_charts"],
+            ]) {
+                const link = document.createElement("a");
+                link.id = id;
+                link.href = href;
+                link.target = "_blank";
+                link.textContent = id;
+                link.style.display = "block";
+                document.body.prepend(link);
+            }
+        });
+        const pagesBefore = h.pages().length;
+        await clickElement(left, "#e2e-blank-external");
+        await waitFor("the default handler for the new-window link", () => h.openedAddresses().length > 1, 10000);
+        await clickElement(left, "#e2e-blank-internal");
+        const charts = await h.page("the charts from a new-window link", h.webRoot + "charts.html");
+        expect("an internal new-window link shows its page", (await heading(charts)) === "游戏排行榜");
+        await sleep(1500);
+        const all = h.openedAddresses();
+        expect(
+            "an external new-window link goes to the default handler once",
+            all.length === 2 && all[1] === "https://www.debian.org/",
+            JSON.stringify(all),
+        );
+        const extra = h.pages().filter((p) => p !== charts && !p.url().startsWith("file:") && !p.url().startsWith("http"));
+        expect(
+            "no window was opened for them",
+            h.pages().length <= pagesBefore + 1 && extra.length === 0,
+            h.pages().map((p) => p.url()).join(", "),
+        );
+        expect("the category list stays after them", left.url() === h.webRoot + "left.html", left.url());
     },
 
     // Started with the catalogue down: the local games group fills the

@@ -15,6 +15,7 @@ import { chromium } from "playwright-core";
 export const kHostName = "www.quillmoor.localhost";
 
 const children = new Set(); // {pid, group, name}
+const tempFolders = new Set();
 
 function stopAll() {
     for (const child of [...children].reverse()) {
@@ -26,6 +27,7 @@ function stopAll() {
             // already gone
         }
     }
+    for (const folder of tempFolders) fs.rmSync(folder, { recursive: true, force: true });
 }
 
 process.on("exit", stopAll);
@@ -136,6 +138,7 @@ export class Harness {
         this.serverProgram = server;
         this.port = port;
         this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quillmoor-e2e-"));
+        tempFolders.add(this.tmp);
         this.appData = path.join(this.tmp, "appdata");
         this.root = path.join(this.appData, "Quillmoor");
         this.requestLog = path.join(this.tmp, "requests.log");
@@ -144,7 +147,6 @@ export class Harness {
         this.webRoot = `http://${kHostName}:${port}/flash/clientweb/`;
         fs.mkdirSync(path.join(this.root, "config"), { recursive: true });
         fs.mkdirSync(path.join(this.root, "data"), { recursive: true });
-        this.keepTmp = false;
     }
 
     // A virtual X server on a display number it picks itself.
@@ -271,7 +273,8 @@ export class Harness {
         await this.stopCatalogue();
         await stop(this.xvfb);
         this.xvfb = null;
-        if (!this.keepTmp) fs.rmSync(this.tmp, { recursive: true, force: true });
+        fs.rmSync(this.tmp, { recursive: true, force: true });
+        tempFolders.delete(this.tmp);
     }
 
     xdotool(...args) {
@@ -305,7 +308,7 @@ export class Harness {
     // address ends with), once its document has loaded.
     async page(what, match, ms = 20000) {
         const test = typeof match === "function" ? match : (url) => url.endsWith(match);
-        return await waitFor(
+        return await this.explainPages(waitFor(
             `a page showing ${what}`,
             async () => {
                 for (const page of this.pages()) {
@@ -317,7 +320,18 @@ export class Harness {
             },
             ms,
             200,
-        );
+        ));
+    }
+
+    // Adds the addresses of the pages on show to a failure.
+    async explainPages(promise) {
+        try {
+            return await promise;
+        } catch (error) {
+            const urls = this.browser ? this.pages().map((page) => page.url()) : [];
+            error.message += `; pages now: ${urls.join(", ") || "none"}`;
+            throw error;
+        }
     }
 
     // The size in which the page is shown ([0, 0] in a pane of no width).

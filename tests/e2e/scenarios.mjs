@@ -423,7 +423,7 @@ export const scenarios = {
             all.length === 2 && all[1] === "https://www.debian.org/",
             JSON.stringify(all),
         );
-        const extra = h.pages().filter((p) => p !== charts && !p.url().startsWith("file:") && !p.url().startsWith("http"));
+        const extra = h.pages().filter((p) => !/^(file|http):/.test(p.url()));
         expect(
             "no window was opened for them",
             h.pages().length <= pagesBefore + 1 && extra.length === 0,
@@ -443,12 +443,12 @@ export const scenarios = {
         expect("the main pane shows the local games", (await heading(page)) === "脱机游戏", await heading(page));
         const [mw, mh] = await h.viewportOf(page);
         expect("the main pane takes the whole width", mw > 900, `width ${mw}`);
+        // The local games group still shows the catalogue and top list views,
+        // in panes of no width.
         for (const title of ["/html/catalog_title.html", "/html/hotest_title.html"]) {
-            const titlePage = h.pages().find((p) => p.url().endsWith(title));
-            if (titlePage) {
-                const [w] = await h.viewportOf(titlePage);
-                expect(`${path.basename(title)} has no width`, w === 0, `width ${w}`);
-            }
+            const titlePage = await h.page(title, title);
+            const [w] = await h.viewportOf(titlePage);
+            expect(`${path.basename(title)} has no width`, w === 0, `width ${w}`);
         }
         expect("the main pane keeps its height", mh > 400, `height ${mh}`);
         const remote = h.pages().filter((p) => p.url().startsWith("http://") && p.url().includes(kHostName));

@@ -267,6 +267,35 @@ export const scenarios = {
         h.clickWindow(kSubmit.x, kSubmit.y);
         await waitFor("the second search", () => h.requests().filter((r) => r.target === target).length === 2);
         expect("the same search is sent again", true);
+
+        // A keyword with a space, all types, sent with Enter in the box.
+        const second = "泡泡 漂流";
+        h.clickWindow(kSearchType.x, kSearchType.y);
+        await sleep(500);
+        h.xdotool("key", "Up");
+        h.xdotool("key", "Return");
+        await sleep(300);
+        h.clickWindow(kKeywordBox.x, kKeywordBox.y);
+        h.xdotool("key", "ctrl+a");
+        h.xdotool("type", "--delay", "120", second);
+        await sleep(300);
+        h.xdotool("key", "Return");
+        const secondTarget = `/flash/clientweb/search.php?keyword=${gbkEscaped(second)}&type=0`;
+        const secondRequest = await h.waitForRequest("the search sent with Enter", (r) =>
+            r.target.includes("search.php?keyword=%C5%DD"),
+        );
+        expect(
+            "Enter in the keyword box searches; the space is escaped too",
+            secondRequest.target === secondTarget,
+            `${secondRequest.line}, expected ${secondTarget}`,
+        );
+        await waitFor("the results of the second search", async () =>
+            (await results.textContent("body")).includes(`搜索“${second}”`),
+        );
+        const found = await results.$$eval("a[href*='torvanelle_game_']", (links) =>
+            links.map((a) => a.getAttribute("title") || a.textContent),
+        );
+        expect("the results list the game with the space in its name", found.includes(second), found.join(", "));
     },
 
     // The settings tab: the settings page with the stored values, and a

@@ -223,6 +223,21 @@ export const scenarios = {
         const side = await h.page("the overall top list", h.webRoot + "bang/0_bang.html");
         expect("the side pane shows the overall top list", (await heading(side)) === "热门游戏排行");
         expect("the category list stays in the left pane", left.url() === h.webRoot + "left.html", left.url());
+
+        // The top list's own "more" link leads to the charts shown already:
+        // nothing is loaded again.
+        await clickLink(side, "torvanelle_page_charts");
+        await sleep(1500);
+        expect("the charts are not loaded again", requestsFor(h, "charts.html").length === 1);
+        expect("the top list is not loaded again", requestsFor(h, "bang/0_bang.html").length === 2);
+        expect("the top list stays", side.url() === h.webRoot + "bang/0_bang.html", side.url());
+        expect("the charts stay", charts.url() === h.webRoot + "charts.html", charts.url());
+        // A category of the charts page.
+        await clickLink(charts, "torvanelle_caregory_2");
+        await h.page("the list of category 2", h.webRoot + "list/2.html");
+        await waitFor("the top list of category 2", () => side.url() === h.webRoot + "bang/2_bang.html");
+        await expectOwnLoad(h, expect, "list/2.html");
+        await expectOwnLoad(h, expect, "bang/2_bang.html");
     },
 
     // A search from the main bar: keyword typed into the box, a type chosen in

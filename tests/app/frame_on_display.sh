@@ -219,6 +219,7 @@ xdotool mousemove --sync $((left + 968)) $((top + 300)) mousedown 1
 xdotool mousemove --sync $((left + 1018)) $((top + 300))
 xdotool mouseup 1
 expect_eq "resized by the border" "$(wait_geometry 1020x630+155+197)" "1020x630+155+197"
+sleep 0.5 # the new size is painted after the geometry changes
 import -window root "$tmp/wide.png"
 expect_eq "right border follows" "$(pixel "$tmp/wide.png" $((left + 1019)) $((top + 300)))" "$orange"
 # The close button ends the program.

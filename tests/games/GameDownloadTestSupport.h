@@ -1,0 +1,139 @@
+#pragma once
+
+// Helpers for the tests of the game download: addresses on a loopback test
+// server (the movie on a mirror host name), and recorders of what the
+// workflow shows and sends, safe to call from the download threads.
+
+#include "app/CommandCallback.h"
+#include "games/GameDownload.h"
+#include "platform/Number.h"
+#include "platform/Text.h"
+#include "tests/support/HttpTestServer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qm::test
+{
+
+/// The catalogue's layout on a test server: texts and pictures below
+/// /flash/, movies on the mirror host "dlb.quillmoor.localhost".
+class GTestServerAddresses final : public games::GGameAddressCallback
+{
+public:
+    explicit GTestServerAddresses(const GHttpTestServer& server) : m_server(server) {}
+
+    static std::string TextPath(int32_t id) { return "/flash/clientweb/text/" + std::to_string(id) + ".txt"; }
+    static std::string PicturePath(int32_t id) { return "/flash/falshimg/" + std::to_string(id) + ".gif"; }
+    static std::string MoviePath(int32_t id) { return "/game/" + std::to_string(id) + ".swf"; }
+    static constexpr char kServerListPath[] = "/flash/clientweb/searver.js";
+    static constexpr char kMirrorHost[] = "dlb.quillmoor.localhost";
+
+    std::u16string TextAddress(int32_t id) const override { return Utf8ToUtf16(m_server.Url(TextPath(id))); }
+    std::u16string PictureAddress(int32_t id) const override
+    {
+        return Utf8ToUtf16(m_server.Url(PicturePath(id)));
+    }
+    std::u16string MovieAddress(int32_t id) const override
+    {
+        return Utf8ToUtf16(m_server.UrlOnHost(kMirrorHost, MoviePath(id)));
+    }
+    std::u16string ServerListAddress() const override { return Utf8ToUtf16(m_server.Url(kServerListPath)); }
+
+private:
+    const GHttpTestServer& m_server;
+};
+
+/// Waits on a condition of a recorder, polling.
+template <typename TCondition>
+bool WaitUntil(TCondition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+/// What the workflow showed, in order, as texts: "begin:<name>",
+/// "percent:<p>", "failure:<text>".
+class GProgressRecorder final : public games::GDownloadProgressCallback
+{
+public:
+    void BeginDownload(const std::u16string& name) override { Add(u"begin:" + name); }
+    void SetPercent(int percent) override { Add(u"percent:" + ToDecimal(percent)); }
+    void ShowFailure(const std::u16string& text) override { Add(u"failure:" + text); }
+
+    std::vector<std::u16string> Events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    size_t Size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events.size();
+    }
+    size_t Count(const std::u16string& prefix) const
+    {
+        std::lock_guard lock(m_mutex);
+        size_t n = 0;
+        for (const auto& e : m_events)
+            n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    void Add(std::u16string e)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(e));
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::u16string> m_events;
+};
+
+struct TSentCommand
+{
+    int command = 0;
+    std::vector<std::u16string> arguments;
+    int32_t number = 0;
+    bool operator==(const TSentCommand&) const = default;
+};
+
+/// A command interface that records the posted commands from any thread.
+class GThreadSafeCommands final : public GCommandCallback
+{
+public:
+    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back({command, arguments, number});
+    }
+    int SetPaneWindow(int, QWidget*) override { return 0; }
+    void EnterFullScreen() override {}
+    void ShowExplanation(bool, bool) override {}
+    QWidget* GetFrameWindow() override { return nullptr; }
+    void StartUpdateCheck() override {}
+    void StopDownload() override {}
+
+    std::vector<TSentCommand> Sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<TSentCommand> m_sent;
+};
+
+} // namespace qm::test

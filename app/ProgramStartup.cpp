@@ -2,6 +2,7 @@
 #include "app/MessageLoop.h"
 #include "app/Startup.h"
 #include "app/StartupItems.h"
+#include "app/VersionUpdateCheck.h"
 #include "storage/HtmlInstaller.h"
 #include "ui/GroupTable.h"
 #include "ui/web/BrowserWindow.h"
@@ -45,11 +46,11 @@ boost::shared_ptr<void> GProgramStartup::CreateFrame(const boost::shared_ptr<GMe
                                                      const boost::shared_ptr<GInitialize>& init)
 {
     // The frame gets the standard group and view tables, whose views show
-    // their pages in web engine page hosts. The version check is not handed
-    // over yet, so none runs.
+    // their pages in web engine page hosts, and the version check.
     GMainFrame::TSetup setup;
     setup.makeGroups = [](GCommandCallback& commands) -> std::unique_ptr<GGroupSeam>
     { return MakeGroupTable(&commands, BrowserWindowFactory()); };
+    setup.updateCheck = std::make_unique<GVersionUpdateCheck>();
     boost::shared_ptr<GMainFrame> frame(new GMainFrame(loop, init, std::move(setup)));
     if (!frame->Create())
     {

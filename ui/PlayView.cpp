@@ -1,39 +1,195 @@
 #include "ui/PlayView.h"
 
 #include "app/CommandCallback.h"
+#include "platform/Clock.h"
+#include "storage/GameRecords.h"
+#include "ui/GameHost.h"
+#include "ui/PlayBar.h"
+#include "ui/SplitBar.h"
+#include "ui/ViewPageHost.h"
 
 #include <QWidget>
 
 namespace qm
 {
+namespace
+{
 
-GPlayView::GPlayView(GCommandCallback* commands) : GPlainView(commands) {}
+constexpr int kPlayBarHeight = 30;
+/// The game that the player loads afresh before its movie.
+constexpr int32_t kReloadFirstGame = 2;
+
+} // namespace
+
+class GPlayView::TImpl final : public GPlayBarCallback
+{
+public:
+    TImpl(GCommandCallback* c, GPageHostFactory& h) : commands(c), hosts(h), bar(c, this), splitter(false, c)
+    {
+    }
+
+    GCommandCallback* commands;
+    GPageHostFactory& hosts;
+    GPlayBar bar;
+    GSplitBar splitter;
+    std::unique_ptr<GGameHost> host;
+    std::u16string moviePath;
+    bool reloadFirst = false;
+    bool firstMovie = true;
+    bool fullScreen = false;
+
+    int BarPosition() const
+    {
+        QWidget* window = splitter.Window();
+        return window != nullptr ? window->height() - kPlayBarHeight : 0;
+    }
+
+    /// A new host with its window in the splitter; null when it cannot be
+    /// made (no usable player).
+    std::unique_ptr<GGameHost> MakeHost()
+    {
+        std::unique_ptr<GGameHost> made = hosts.MakeGameHost(commands);
+        if (made == nullptr || made->Create(splitter.Window()) == nullptr)
+            return nullptr;
+        made->SetFitToWindow(fullScreen);
+        return made;
+    }
+
+    void PlayMovie(const std::u16string& path, bool reload)
+    {
+        moviePath = path;
+        reloadFirst = reload;
+        if (host == nullptr)
+            return;
+        if (firstMovie)
+        {
+            firstMovie = false;
+        }
+        else if (std::unique_ptr<GGameHost> fresh = MakeHost())
+        {
+            splitter.SetPanes(fresh->Window(), nullptr, BarPosition(), true);
+            host = std::move(fresh);
+        }
+        host->PlayMovie(path, reloadFirst);
+    }
+
+    void PlayGame(int32_t id)
+    {
+        if (id == 0)
+            return;
+        if (commands != nullptr)
+            commands->StopDownload();
+        const std::u16string movie = storage::RecordPlayStart(id, GClock::NowSeconds());
+        PlayMovie(movie, id == kReloadFirstGame);
+    }
+
+    bool Focus(QWidget* window)
+    {
+        if (window == nullptr || window->isHidden())
+            return false;
+        if (host != nullptr && host->Window() != nullptr)
+            host->Focus();
+        else
+            window->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+    void OnReplay() override
+    {
+        if (moviePath.empty() || host == nullptr)
+            return;
+        host->PlayMovie(moviePath, reloadFirst);
+        Focus(splitter.Window());
+    }
+
+    void OnPause(bool pause) override
+    {
+        if (host != nullptr)
+            host->PausePlayback(pause);
+    }
+};
+
+GPlayView::GPlayView(GCommandCallback* commands, GPageHostFactory& hosts)
+    : GViewBase(commands), m_impl(std::make_unique<TImpl>(commands, hosts))
+{
+}
+
+// The host and the bar go before the splitter's window, which the base
+// deletes with their windows in it.
+GPlayView::~GPlayView()
+{
+    m_impl->host.reset();
+}
+
 int GPlayView::GetId() const
 {
     return view::kPlay;
 }
+
 int GPlayView::GetPane() const
 {
     return pane::kMain;
 }
 
+QWidget* GPlayView::Create(QWidget* parent)
+{
+    if (parent == nullptr || !m_impl->splitter.Create(parent, false, true, false))
+        return nullptr;
+    if (!m_impl->bar.Create(m_impl->splitter.Window()))
+        return nullptr;
+    // Without a usable player the view stays, with its bar and no game.
+    if (m_impl->host == nullptr)
+        m_impl->host = m_impl->MakeHost();
+    return m_impl->splitter.Window();
+}
+
+void GPlayView::OnFirstShow()
+{
+    QWidget* game = m_impl->host != nullptr ? m_impl->host->Window() : nullptr;
+    m_impl->splitter.SetPanes(game, m_impl->bar.Window(), m_impl->BarPosition(), true);
+}
+
+void GPlayView::Load(const std::vector<std::u16string>&, int32_t number)
+{
+    m_impl->PlayGame(number);
+}
+
 bool GPlayView::FocusGame()
 {
-    QWidget* window = Window();
-    if (window == nullptr || window->isHidden())
-        return false;
-    window->setFocus(Qt::OtherFocusReason);
-    return true;
+    return m_impl->Focus(Window());
 }
 
 void GPlayView::SetFullScreen(bool fullScreen)
 {
-    m_fullScreen = fullScreen;
+    m_impl->fullScreen = fullScreen;
+    m_impl->bar.SetFullScreenState(fullScreen ? 1 : 0);
+    if (m_impl->host != nullptr)
+        m_impl->host->SetFitToWindow(fullScreen);
 }
 
 bool GPlayView::IsFullScreen() const
 {
-    return m_fullScreen;
+    return m_impl->fullScreen;
+}
+
+GGameHost* GPlayView::GameHost() const
+{
+    return m_impl->host.get();
+}
+
+GPlayBar& GPlayView::PlayBar() const
+{
+    return m_impl->bar;
+}
+
+const std::u16string& GPlayView::MoviePath() const
+{
+    return m_impl->moviePath;
+}
+
+bool GPlayView::ReloadFirst() const
+{
+    return m_impl->reloadFirst;
 }
 
 } // namespace qm

@@ -1,27 +1,54 @@
 #pragma once
 
-#include "ui/PlainView.h"
+#include "ui/ViewBase.h"
+
+#include <memory>
+#include <string>
 
 namespace qm
 {
 
-/// View 11 (main pane): the game player.
-class GPlayView : public GPlainView
+class GGameHost;
+class GPageHostFactory;
+class GPlayBar;
+
+/// View 11 (main pane): plays one game of the library. Loading game n stops
+/// a running game download, records the start of play in the game's record
+/// and plays its movie in a fresh game host (the first game uses the host
+/// made with the view), with the play bar below it.
+class GPlayView : public GViewBase
 {
 public:
-    explicit GPlayView(GCommandCallback* commands);
+    /// The game hosts come from `hosts` (which must outlive the view); a
+    /// factory without a player leaves the view without a game.
+    GPlayView(GCommandCallback* commands, GPageHostFactory& hosts);
+    ~GPlayView() override;
+
     int GetId() const override;
     int GetPane() const override;
+    void OnFirstShow() override;
+    QWidget* Create(QWidget* parent) override;
+    void Load(const std::vector<std::u16string>& arguments, int32_t number) override;
 
     /// Gives the keyboard focus to the game when the view is shown; false
     /// when it is hidden or has no window.
     bool FocusGame();
-    /// Full screen starts (true) or ends: the game is fitted to the window.
+    /// Full screen starts (true) or ends: the game is stretched to the window
+    /// or shown whole, and the play bar's full-screen button follows.
     void SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
 
+    /// The current game host (null without a player) and the play bar.
+    GGameHost* GameHost() const;
+    GPlayBar& PlayBar() const;
+    /// The movie last loaded (empty before the first) and whether it was
+    /// loaded with the player reloaded first.
+    const std::u16string& MoviePath() const;
+    bool ReloadFirst() const;
+
 private:
-    bool m_fullScreen = false;
+    class TImpl;
+    std::unique_ptr<TImpl> m_impl;
 };
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/GameHost.h"
+
 #include <memory>
 #include <string>
 
@@ -49,6 +51,14 @@ class GPageHostFactory
 public:
     virtual std::unique_ptr<GPageHost> MakePageHost(GCommandCallback* commands,
                                                     GPageHostCallback* callback) = 0;
+
+    /// The play view's game host; null where the factory has no player (the
+    /// play view then plays nothing).
+    virtual std::unique_ptr<GGameHost> MakeGameHost(GCommandCallback* commands)
+    {
+        (void)commands;
+        return nullptr;
+    }
 
 protected:
     ~GPageHostFactory() = default;

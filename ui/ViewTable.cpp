@@ -112,12 +112,12 @@ std::vector<std::unique_ptr<GViewBase>> MakeStandardViews(GCommandCallback* comm
     views.push_back(std::make_unique<GConfigView>(commands, hosts));
     views.push_back(std::make_unique<GDownloadView>(commands));
     views.push_back(std::make_unique<GEverydayView>(commands, hosts));
-    views.push_back(std::make_unique<GExplainView>(commands));
+    views.push_back(std::make_unique<GExplainView>(commands, hosts));
     views.push_back(std::make_unique<GHotestView>(commands, hosts));
     views.push_back(std::make_unique<GListView>(commands, hosts));
     views.push_back(std::make_unique<GLocalView>(commands, hosts));
     views.push_back(std::make_unique<GNewestView>(commands, hosts));
-    views.push_back(std::make_unique<GPlayView>(commands));
+    views.push_back(std::make_unique<GPlayView>(commands, hosts));
     views.push_back(std::make_unique<GSearchView>(commands, hosts));
     return views;
 }

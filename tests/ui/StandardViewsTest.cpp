@@ -37,6 +37,8 @@ enum THost
     kCatalogListHost,
     kConfigHost,
     kEverydayHost,
+    kExplainHost,
+    kExplainTextHost,
     kHotestTitleHost,
     kHotestListHost,
     kListHost,
@@ -302,7 +304,11 @@ TEST_F(StandardViewsTest, DownloadAndPlayShowTheirWindowsWithTheExplanation)
 {
     StartWithNewest();
     m_table->ShowGroup(3, {u"game"}, 12);
-    EXPECT_TRUE(Take().empty());
+    // The explanation view loads the explanation, and game 12 has no
+    // description.
+    EXPECT_EQ(Take(), (std::vector<TNavigation>{
+                          {kExplainTextHost, net::LocalPageAddress(net::page::kNoExplain, {u""})},
+                          {kExplainHost, net::LocalPageAddress(net::page::kExplain, {})}}));
     EXPECT_FALSE(m_table->Views().Find(view::kDownload)->Window()->isHidden());
     EXPECT_FALSE(m_table->Views().Find(view::kExplain)->Window()->isHidden());
     EXPECT_TRUE(m_table->Views().Find(view::kHotest)->Window()->isHidden());

@@ -2,6 +2,7 @@
 
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
+#include "ui/web/FlashWindow.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -340,6 +341,11 @@ std::unique_ptr<GPageHost> GBrowserWindowFactory::MakePageHost(GCommandCallback*
                                                                GPageHostCallback* callback)
 {
     return std::make_unique<GBrowserWindow>(commands, callback, m_handler);
+}
+
+std::unique_ptr<GGameHost> GBrowserWindowFactory::MakeGameHost(GCommandCallback* commands)
+{
+    return std::make_unique<GFlashWindow>(commands);
 }
 
 GPageHostFactory& BrowserWindowFactory()

@@ -71,6 +71,8 @@ public:
     /// ... or to this one (not owned; null drops them).
     explicit GBrowserWindowFactory(GDefaultHandler* handler);
     std::unique_ptr<GPageHost> MakePageHost(GCommandCallback* commands, GPageHostCallback* callback) override;
+    /// The web engine's game host (GFlashWindow).
+    std::unique_ptr<GGameHost> MakeGameHost(GCommandCallback* commands) override;
 
 private:
     GDefaultHandler* m_handler;

@@ -1,4 +1,5 @@
 #include "ui/web/BrowserWindow.h"
+#include "ui/web/PlayerOrigin.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -37,6 +38,8 @@ void PrepareWebEngine()
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The game hosts' private origin must be known before the engine starts.
+    player::RegisterScheme();
 }
 
 } // namespace qm

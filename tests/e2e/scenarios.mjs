@@ -416,6 +416,64 @@ export const scenarios = {
         expect("no local link reached the server", clicked.length === 0);
     },
 
+    // A game of the library played from the offline page: the play view's
+    // page runs the web player on its own origin with the movie playing, the
+    // start of play is recorded and the explanation view shows its page.
+    async play_offline_game(h, expect) {
+        const id = 5101;
+        const folder = path.join(h.dataFolder(), String(id));
+        fs.mkdirSync(folder, { recursive: true });
+        const record = `[main]\r\nname=键盘小游戏\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`;
+        fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
+        // A keyboard game of the sample catalogue, beside the server program.
+        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", "1001.swf");
+        fs.copyFileSync(sample, path.join(folder, `${id}.swf`));
+        fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
+        fs.writeFileSync(path.join(folder, `${id}.html`), "<p>用方向键移动</p>");
+
+        await startOnline(h);
+        h.focusWindow();
+        h.clickWindow(kTabX.local, kBarY);
+        const local = await h.page("the new local games", "/html/local_new.html");
+        await clickElement(local, "a.name");
+
+        const player = await h.page(
+            "the game player",
+            (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html"),
+            30000,
+        );
+        const state = await waitFor(
+            "the movie to play",
+            async () => {
+                const s = await player.evaluate(() => (window.qmState ? qmState() : null)).catch(() => null);
+                return s && s.state !== "loading" && s.state !== "idle" ? s : null;
+            },
+            30000,
+            200,
+        );
+        expect("the movie plays", state.state === "playing" && state.playing, JSON.stringify(state));
+        expect("the player element is in the page", await player.evaluate(() => !!document.getElementById("player")));
+        const [pw, ph] = await h.viewportOf(player);
+        expect("the player fills the main pane above the play bar", pw > 540 && ph > 300, `${pw} x ${ph}`);
+        const time = Number(readIni(path.join(folder, "config.ini")).time);
+        expect("the start of play is recorded", Math.abs(time - Date.now() / 1000) < 600, String(time));
+        await h.page("the explanation", "/html/explain.html");
+        // The player's origin gives the page nothing but its own files.
+        const elsewhere = await player.evaluate((file) => {
+            try {
+                const x = new XMLHttpRequest();
+                x.open("GET", file, false);
+                x.send();
+                return x.status;
+            } catch {
+                return "refused";
+            }
+        }, "file://" + path.join(folder, "config.ini"));
+        expect("the game's page cannot read the library", elsewhere === "refused", String(elsewhere));
+        const clicked = h.requests().filter((r) => r.target.includes("torvanelle"));
+        expect("the game link did not reach the server", clicked.length === 0);
+    },
+
     // An external link of a page: handed to the desktop's default handler
     // once; the page stays.
     async external_link(h, expect) {

@@ -110,7 +110,7 @@ std::vector<std::unique_ptr<GViewBase>> MakeStandardViews(GCommandCallback* comm
     views.push_back(std::make_unique<GAboutView>(commands, hosts));
     views.push_back(std::make_unique<GCatalogView>(commands, hosts));
     views.push_back(std::make_unique<GConfigView>(commands, hosts));
-    views.push_back(std::make_unique<GDownloadView>(commands));
+    views.push_back(std::make_unique<GDownloadView>(commands, hosts));
     views.push_back(std::make_unique<GEverydayView>(commands, hosts));
     views.push_back(std::make_unique<GExplainView>(commands, hosts));
     views.push_back(std::make_unique<GHotestView>(commands, hosts));

@@ -36,6 +36,7 @@ enum THost
     kCatalogTitleHost,
     kCatalogListHost,
     kConfigHost,
+    kDownloadHost,
     kEverydayHost,
     kExplainHost,
     kExplainTextHost,
@@ -304,14 +305,18 @@ TEST_F(StandardViewsTest, DownloadAndPlayShowTheirWindowsWithTheExplanation)
 {
     StartWithNewest();
     m_table->ShowGroup(3, {u"game"}, 12);
-    // The explanation view loads the explanation, and game 12 has no
-    // description.
+    // The download view shows its page and writes the game's record; the
+    // explanation view loads the explanation, and game 12 has no
+    // description yet.
     EXPECT_EQ(Take(), (std::vector<TNavigation>{
-                          {kExplainTextHost, net::LocalPageAddress(net::page::kNoExplain, {u""})},
+                          {kDownloadHost, net::LocalPageAddress(net::page::kDownload, {})},
+                          {kExplainTextHost, net::LocalPageAddress(net::page::kNoExplain, {u"game"})},
                           {kExplainHost, net::LocalPageAddress(net::page::kExplain, {})}}));
     EXPECT_FALSE(m_table->Views().Find(view::kDownload)->Window()->isHidden());
     EXPECT_FALSE(m_table->Views().Find(view::kExplain)->Window()->isHidden());
     EXPECT_TRUE(m_table->Views().Find(view::kHotest)->Window()->isHidden());
+    // Game 12's download started; the frame's stop reaches it.
+    m_table->StopDownload();
     EXPECT_FALSE(m_table->IsDownloadRunning());
     EXPECT_FALSE(m_table->FocusGame()); // the play view is hidden
 
@@ -365,8 +370,9 @@ TEST(StandardViewsCreateTest, AFailingPageHostFailsTheCreation)
     hosts.failCreate = true;
     QWidget left, main, side;
     EXPECT_FALSE(table->CreateViews(&left, &main, &side));
-    // The plain windows were still made.
-    EXPECT_NE(table->Views().Find(view::kDownload)->Window(), nullptr);
+    // The views without a page host still made their windows; the download
+    // view needs one for its page.
+    EXPECT_EQ(table->Views().Find(view::kDownload)->Window(), nullptr);
     EXPECT_NE(table->Views().Find(view::kPlay)->Window(), nullptr);
     EXPECT_EQ(table->Views().Find(view::kAbout)->Window(), nullptr);
 }

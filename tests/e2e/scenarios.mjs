@@ -559,4 +559,73 @@ export const scenarios = {
             expect(`${p.url()} has no width`, w === 0, `width ${w}`);
         }
     },
+
+    // A game of the recommendations that is not in the library: the download
+    // view shows its page, the game's files arrive in the library under
+    // APPDATA (the movie from a mirror host, under its final name only once
+    // complete), the play command starts it in the web player, and the mirror
+    // list is refreshed once.
+    async download_game(h, expect) {
+        const { main } = await startOnline(h);
+        const href = await waitFor("a game link in the recommendations", () =>
+            main.evaluate(() => {
+                const a = document.querySelector("a[href*='torvanelle_game_']");
+                return a ? a.getAttribute("href") : null;
+            }),
+        );
+        const link = /torvanelle_game_(.*)_(\d+)$/.exec(href);
+        expect("the recommendations link a game", !!link, href);
+        const id = Number(link[2]);
+        const nameBytes = Buffer.from(
+            link[1].replace(/%([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))),
+            "latin1",
+        );
+        const folder = path.join(h.dataFolder(), String(id));
+        expect("the game is not in the library yet", !fs.existsSync(folder), folder);
+
+        await clickLink(main, href);
+        await h.page("the download page", "/html/download.html");
+        await h.waitForRequest("the movie", (r) => r.target === `/game/${id}.swf`);
+        const player = await h.page(
+            "the game player",
+            (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html"),
+            30000,
+        );
+        expect("the player page is shown", !!player);
+
+        const movie = path.join(folder, `${id}.swf`);
+        expect("the movie is in the library", fs.existsSync(movie), movie);
+        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", `${id}.swf`);
+        if (fs.existsSync(sample))
+            expect("the movie is the catalogue's", fs.readFileSync(sample).equals(fs.readFileSync(movie)));
+        const movies = h.requests().filter((r) => r.target === `/game/${id}.swf`);
+        expect(
+            "the movie was fetched once, from a mirror host",
+            movies.length === 1 && /^dl[^.]*\./.test(movies[0].host) && movies[0].method === "GET",
+            movies.map((r) => r.line).join(" | "),
+        );
+        await waitFor("the description and the picture", () =>
+            fs.existsSync(path.join(folder, `${id}.html`)) && fs.existsSync(path.join(folder, String(id))),
+        );
+        const left = fs.readdirSync(folder).filter((n) => n.endsWith(".tmp"));
+        expect("no temporary file remains", left.length === 0, left.join(", "));
+        const record = readIni(path.join(folder, "config.ini"));
+        expect(
+            "the record names the game and its files",
+            Buffer.from(record.name || "", "latin1").equals(nameBytes) &&
+                record.txt === `${id}.html` &&
+                record.gif === String(id) &&
+                record.swf === `${id}.swf` &&
+                Math.abs(Number(record.download_time) - Date.now() / 1000) < 600,
+            JSON.stringify(record),
+        );
+
+        const stored = await waitFor("the refreshed mirror list", () => readIni(h.settingsFile()).server_config);
+        expect("the mirror list is stored", /^[a-ik-zA-IK-Z0-9.\-_/\\|, ]*\|/.test(stored), stored);
+        expect(
+            "the mirror list file is in the config folder",
+            fs.existsSync(path.join(path.dirname(h.settingsFile()), "server.js")),
+        );
+        expect("the mirror list was fetched once", requestsFor(h, "searver.js").length === 1);
+    },
 };

@@ -7,6 +7,7 @@
 #include "ui/SplitBar.h"
 #include "ui/ViewPageHost.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace qm
@@ -15,9 +16,30 @@ namespace qm
 class GExplainView::TImpl
 {
 public:
+    /// Lays the panel out again whenever the view's size changes: the
+    /// splitter keeps the explanation page's height, which would otherwise
+    /// let a closed panel open by itself when the pane grows (or leave an
+    /// open one at the wrong height).
+    class TResizeWatch : public QObject
+    {
+    public:
+        explicit TResizeWatch(TImpl& impl) : m_impl(impl) {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                m_impl.LayOut(m_impl.laidOutOpen);
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        TImpl& m_impl;
+    };
+
     TImpl(GCommandCallback* commands, GPageHostFactory& hosts)
         : splitter(false, commands), page(hosts.MakePageHost(commands, nullptr)),
-          text(hosts.MakePageHost(commands, nullptr))
+          text(hosts.MakePageHost(commands, nullptr)), watch(*this)
     {
     }
 
@@ -25,9 +47,12 @@ public:
     std::unique_ptr<GPageHost> page;
     std::unique_ptr<GPageHost> text;
     bool panel = false;
+    bool laidOutOpen = false; // the panel as last laid out
+    TResizeWatch watch;
 
     void LayOut(bool show)
     {
+        laidOutOpen = show;
         QWidget* window = splitter.Window();
         if (window == nullptr)
             return;
@@ -61,6 +86,8 @@ GExplainView::GExplainView(GCommandCallback* commands, GPageHostFactory& hosts)
 // The page hosts' windows go before the splitter window they sit in.
 GExplainView::~GExplainView()
 {
+    if (QWidget* window = m_impl->splitter.Window())
+        window->removeEventFilter(&m_impl->watch);
     m_impl->page.reset();
     m_impl->text.reset();
 }
@@ -80,6 +107,7 @@ QWidget* GExplainView::Create(QWidget* parent)
     if (parent == nullptr || !m_impl->splitter.Create(parent, true, true, false))
         return nullptr;
     QWidget* window = m_impl->splitter.Window();
+    window->installEventFilter(&m_impl->watch);
     if (m_impl->page == nullptr || m_impl->text == nullptr || m_impl->page->Create(window, true) == nullptr ||
         m_impl->text->Create(window, true) == nullptr)
         return nullptr;
@@ -89,6 +117,7 @@ QWidget* GExplainView::Create(QWidget* parent)
 void GExplainView::OnFirstShow()
 {
     QWidget* window = m_impl->splitter.Window();
+    m_impl->laidOutOpen = false;
     m_impl->splitter.SetPanes(m_impl->page->Window(), m_impl->text->Window(),
                               window != nullptr ? window->height() : 0, true);
 }

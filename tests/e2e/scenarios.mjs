@@ -472,6 +472,48 @@ export const scenarios = {
         expect("the game's page cannot read the library", elsewhere === "refused", String(elsewhere));
         const clicked = h.requests().filter((r) => r.target.includes("torvanelle"));
         expect("the game link did not reach the server", clicked.length === 0);
+
+        // The play bar under the game: replay, full screen and explanation
+        // in one centred row in the main column.
+        const kBarButtonY = 578;
+        const kFullScreenX = 478;
+        const kExplainX = 578;
+        h.clickWindow(kExplainX, kBarButtonY);
+        const text = await h.page("the game's description", `/data/${id}/${id}.html`);
+        const panel = await waitFor(
+            "the description panel to open",
+            async () => {
+                const [, height] = await h.viewportOf(text);
+                return height > 100 ? height : null;
+            },
+            10000,
+        );
+        expect("the description panel opens 300 pixels high", panel === 300, String(panel));
+
+        h.clickWindow(kFullScreenX, kBarButtonY);
+        const stretched = await waitFor(
+            "the movie to play stretched in full screen",
+            async () => {
+                const s = await player.evaluate(() => qmState()).catch(() => null);
+                return s && s.scale === "exactFit" && s.state === "playing" ? s : null;
+            },
+            20000,
+            200,
+        );
+        expect("full screen plays the movie stretched", stretched.playing, JSON.stringify(stretched));
+        const [, closed] = await h.viewportOf(text);
+        expect("full screen closes the description panel", closed === 0, String(closed));
+        h.xdotool("key", "--window", h.window, "Escape");
+        const whole = await waitFor(
+            "the movie to play whole again",
+            async () => {
+                const s = await player.evaluate(() => qmState()).catch(() => null);
+                return s && s.scale === "showAll" && s.state === "playing" ? s : null;
+            },
+            20000,
+            200,
+        );
+        expect("leaving full screen shows the movie whole", whole.playing, JSON.stringify(whole));
     },
 
     // An external link of a page: handed to the desktop's default handler

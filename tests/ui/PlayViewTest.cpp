@@ -363,6 +363,28 @@ TEST_F(ExplainViewTest, PanelPositionsFollowTheFlag)
     EXPECT_EQ(view->PanelPosition(), 300);
 }
 
+TEST_F(ExplainViewTest, ThePanelKeepsItsStateWhenThePaneIsResized)
+{
+    const struct
+    {
+        bool open;
+        int height;
+        int position;
+    } cases[] = {
+        {false, 800, 800}, {false, 0, 0},  {false, 494, 494},
+        {true, 800, 500},  {true, 250, 0}, {true, 600, 300},
+    };
+    m_pane.show();
+    auto view = MakeExplain(600);
+    view->Show(true, {u"a"}, 7);
+    for (const auto& c : cases)
+    {
+        view->SetExplanation(c.open, false);
+        view->Window()->resize(250, c.height);
+        EXPECT_EQ(view->PanelPosition(), c.position) << c.open << " " << c.height;
+    }
+}
+
 TEST_F(ExplainViewTest, ASmallPaneGivesTheWholePaneToTheText)
 {
     auto view = MakeExplain(250);

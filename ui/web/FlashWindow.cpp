@@ -122,10 +122,9 @@ QWidget* GFlashWindow::Create(QWidget* parent)
     TImpl* impl = m_impl.get();
     QObject::connect(m_impl->page, &QWebEnginePage::loadFinished, view,
                      [impl](bool ok) { impl->OnLoadFinished(ok); });
-    // The player itself loads with the window, so the first movie starts
-    // without waiting for it.
+    // The player page loads with the first movie: a host that never plays
+    // costs no renderer.
     m_impl->view = view;
-    m_impl->LoadPage();
     view->show();
     return view;
 }

@@ -10,10 +10,12 @@
 #include "storage/LocalPagesFlag.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/TempFolder.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/web/WebTestSupport.h"
 #include "ui/GameHost.h"
 #include "ui/PlayBar.h"
 #include "ui/PlayView.h"
+#include "ui/web/BrowserWindow.h"
 #include "ui/web/MovieCheck.h"
 #include "ui/web/PlayerOrigin.h"
 
@@ -348,6 +350,57 @@ TEST_F(FlashWindowTest, PageCannotNavigateAway)
     qm::test::Settle(500);
     EXPECT_EQ(Eval(m_host, "location.href").toString(), before);
     EXPECT_TRUE(State(m_host).value("playing").toBool());
+}
+
+TEST_F(FlashWindowTest, PlayViewPlaysEachGameInAFreshHostAndReplaysTheLast)
+{
+    // Two games of the library with sample movies.
+    for (int id : {1001, 1003})
+    {
+        const QString folder = QString::fromStdString(m_root.Path()) + QStringLiteral("data/%1/").arg(id);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(SampleMovie(id), folder + "game.swf"));
+        const std::u16string record = (folder + "config.ini").toStdU16String();
+        ini::WriteString(record, u"main", u"name", u"game");
+        ini::WriteString(record, u"main", u"swf", u"game.swf");
+    }
+    qm::test::GRecordingCommands commands;
+    qm::test::GRecordingHandler handler;
+    GBrowserWindowFactory hosts(&handler);
+    GPlayView view(&commands, hosts);
+    QWidget* window = view.Create(&m_parent);
+    ASSERT_NE(window, nullptr);
+    view.SetWindow(window);
+    window->resize(400, 300);
+    GGameHost* first = view.GameHost();
+    ASSERT_NE(first, nullptr);
+
+    view.Show(true, {u"a"}, 1001);
+    EXPECT_EQ(view.GameHost(), first);
+    ASSERT_TRUE(WaitForState(*view.GameHost(), "playing", 1));
+
+    view.Show(true, {u"b"}, 1003);
+    GGameHost* second = view.GameHost();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(WaitForState(*second, "playing", 1));
+    EXPECT_EQ(second->Window()->parentWidget(), window);
+    EXPECT_EQ(window->findChildren<QWebEngineView*>().size(), 1); // the old host is gone
+    const QString host = Eval(*second, "location.host").toString();
+    EXPECT_TRUE(Request(*second, player::MovieUrl(host).toString()).startsWith("200:"));
+
+    // Pause through the play bar's callback, then replay the second game.
+    view.PlayBar().OnCommand(GPlayBar::kPauseId);
+    EXPECT_TRUE(WaitForState(*second, "playing", 0));
+    const int generation = State(*second).value("generation").toInt();
+    view.PlayBar().SetReplayQuestion([](QWidget*) { return true; });
+    view.PlayBar().OnCommand(GPlayBar::kReplayId);
+    EXPECT_EQ(view.GameHost(), second);
+    EXPECT_TRUE(WaitFor([&] { return State(*second).value("generation").toInt() == generation + 1; }));
+    EXPECT_TRUE(WaitForState(*second, "playing", 1));
+
+    // Full screen stretches the current game.
+    view.SetFullScreen(true);
+    EXPECT_TRUE(WaitForState(*second, "playing", 1, "exactFit"));
 }
 
 TEST(FlashWindowLifeTest, ControlsWithoutWindowDoNothing)

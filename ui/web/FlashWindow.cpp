@@ -3,7 +3,9 @@
 #include "ui/web/MovieCheck.h"
 #include "ui/web/PlayerOrigin.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -12,6 +14,8 @@ namespace qm
 {
 namespace
 {
+
+constexpr qint64 kCrashRestartIntervalMs = 10000;
 
 const QString kShowAll = QStringLiteral("showAll");
 const QString kExactFit = QStringLiteral("exactFit");
@@ -59,6 +63,8 @@ public:
     bool movieLoaded = false; // a movie was handed over
     bool fit = false;
     int generation = 0;
+    int crashRestarts = 0;
+    QElapsedTimer lastCrashRestart;
 
     ~TImpl()
     {
@@ -96,6 +102,22 @@ public:
                                 .arg(generation));
     }
 
+    /// A dead renderer leaves the window blank: the player comes back with
+    /// the movie started again, at most once in ten seconds, so a movie that
+    /// always kills the renderer is not restarted over and over.
+    void OnRendererGone()
+    {
+        pageReady = false;
+        pageLoading = false;
+        if (!movieLoaded)
+            return;
+        if (lastCrashRestart.isValid() && lastCrashRestart.elapsed() < kCrashRestartIntervalMs)
+            return;
+        lastCrashRestart.start();
+        ++crashRestarts;
+        StartMovie();
+    }
+
     void OnLoadFinished(bool ok)
     {
         pageLoading = false;
@@ -122,6 +144,9 @@ QWidget* GFlashWindow::Create(QWidget* parent)
     TImpl* impl = m_impl.get();
     QObject::connect(m_impl->page, &QWebEnginePage::loadFinished, view,
                      [impl](bool ok) { impl->OnLoadFinished(ok); });
+    QObject::connect(m_impl->page, &QWebEnginePage::renderProcessTerminated, view,
+                     [impl, view](QWebEnginePage::RenderProcessTerminationStatus, int)
+                     { QTimer::singleShot(0, view, [impl] { impl->OnRendererGone(); }); });
     // The player page loads with the first movie: a host that never plays
     // costs no renderer.
     m_impl->view = view;
@@ -183,6 +208,11 @@ bool GFlashWindow::FitsToWindow() const
 int GFlashWindow::Generation() const
 {
     return m_impl->generation;
+}
+
+int GFlashWindow::CrashRestarts() const
+{
+    return m_impl->crashRestarts;
 }
 
 } // namespace qm

@@ -43,6 +43,8 @@ public:
     bool FitsToWindow() const;
     /// How many movies PlayMovie accepted, restarts for the scaling included.
     int Generation() const;
+    /// How often the movie was started again after the page's renderer died.
+    int CrashRestarts() const;
 
 private:
     class TImpl;

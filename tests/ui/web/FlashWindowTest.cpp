@@ -352,6 +352,24 @@ TEST_F(FlashWindowTest, PageCannotNavigateAway)
     EXPECT_TRUE(State(m_host).value("playing").toBool());
 }
 
+TEST_F(FlashWindowTest, ADeadRendererRestartsTheMovieAtMostOnceInTenSeconds)
+{
+    ASSERT_TRUE(m_host.PlayMovie(SampleMovie(1001).toStdU16String(), false));
+    ASSERT_TRUE(WaitForState(m_host, "playing", 1));
+    const int generation = m_host.Generation();
+    // Chromium's own crash page is not an address the player page may load,
+    // so the renderer is reported dead as the web engine would.
+    emit PageOf(m_host)->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+    EXPECT_TRUE(WaitFor([&] { return m_host.CrashRestarts() == 1; }));
+    EXPECT_EQ(m_host.Generation(), generation + 1);
+    EXPECT_TRUE(WaitForState(m_host, "playing", 1));
+
+    emit PageOf(m_host)->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+    qm::test::Settle(300);
+    EXPECT_EQ(m_host.CrashRestarts(), 1);
+    EXPECT_EQ(m_host.Generation(), generation + 1);
+}
+
 TEST_F(FlashWindowTest, PlayViewPlaysEachGameInAFreshHostAndReplaysTheLast)
 {
     // Two games of the library with sample movies.

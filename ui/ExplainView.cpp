@@ -41,6 +41,10 @@ public:
         : splitter(false, commands), page(hosts.MakePageHost(commands, nullptr)),
           text(hosts.MakePageHost(commands, nullptr)), watch(*this)
     {
+        // The description comes from the catalogue but is shown as a local
+        // page, which could read the user's files with a script.
+        if (text)
+            text->DisableScripts();
     }
 
     GSplitBar splitter;

@@ -41,6 +41,11 @@ public:
 
     /// The host's window; null before Create.
     virtual QWidget* Window() const = 0;
+
+    /// Turns scripts off in the pages this host shows, for content that
+    /// comes from elsewhere but is shown as a local page (a game's
+    /// description): a local page's script could read the user's files.
+    virtual void DisableScripts() {}
 };
 
 /// Makes the page hosts of the views: one per view (two for the titled

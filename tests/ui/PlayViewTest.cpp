@@ -325,6 +325,26 @@ TEST_F(ExplainViewTest, DescriptionOrTheNoExplanationPage)
               (std::vector<std::u16string>{net::LocalPageAddress(net::page::kNoExplain, {u""}), explain}));
 }
 
+TEST_F(ExplainViewTest, TheDescriptionRunsWithoutScripts)
+{
+    // The description is the catalogue's HTML shown as a local page: its
+    // scripts could read the user's files, so its host runs none. The
+    // explanation page is the client's own and keeps them.
+    AddGame(7, kNow);
+    const std::u16string folder = storage::GameFolder(7);
+    ini::WriteString(folder + u"config.ini", u"main", u"txt", u"7.html");
+    std::ofstream(Utf16ToUtf8(folder) + "7.html") << "<p>how to play</p>";
+    auto view = MakeExplain(600);
+    m_hosts.navigations.clear();
+    view->Show(true, {u"game"}, 7);
+    ASSERT_EQ(m_hosts.navigations.size(), 2u);
+    const auto& description = m_hosts.navigations[0];
+    const auto& explain = m_hosts.navigations[1];
+    EXPECT_EQ(description.address, u"file://" + folder + u"7.html");
+    EXPECT_TRUE(m_hosts.hosts.at(description.host)->scriptsDisabled);
+    EXPECT_FALSE(m_hosts.hosts.at(explain.host)->scriptsDisabled);
+}
+
 TEST_F(ExplainViewTest, PanelPositionsFollowTheFlag)
 {
     auto view = MakeExplain(600);

@@ -85,8 +85,10 @@ public:
             return m_window != nullptr;
         }
         QWidget* Window() const override { return m_window.data(); }
+        void DisableScripts() override { scriptsDisabled = true; }
 
         GPageHostCallback* Callback() const { return m_callback; }
+        bool scriptsDisabled = false;
         int Number() const { return m_number; }
 
     private:

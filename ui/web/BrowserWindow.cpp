@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
 #include <vector>
@@ -135,6 +136,8 @@ public:
         auto* view = new QWebEngineView(parent);
         auto* page = new GHostPage(*this, view);
         view->setPage(page);
+        if (m_scriptsDisabled)
+            page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         QObject::connect(page, &QWebEnginePage::loadFinished, view,
                          [view](bool ok)
                          {
@@ -174,6 +177,13 @@ public:
     }
 
     QWidget* Window() const { return m_view.data(); }
+
+    void DisableScripts()
+    {
+        m_scriptsDisabled = true;
+        if (m_view)
+            m_view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    }
 
     /// A crashed renderer leaves the view blank: its page comes back with a
     /// reload. A page that kills its renderer again right away is left blank
@@ -278,6 +288,7 @@ private:
     GCallback* m_callback;
     net::GLinkRouter m_router;
     QPointer<QWebEngineView> m_view;
+    bool m_scriptsDisabled = false;
     QPointer<QWebEnginePage> m_page;
     std::vector<QPointer<GNewWindowPage>> m_waiting;
     std::vector<QPointer<QWidget>> m_opened;
@@ -311,6 +322,11 @@ bool GBrowserWindow::Navigate(const std::u16string& address)
 QWidget* GBrowserWindow::Window() const
 {
     return m_impl->Window();
+}
+
+void GBrowserWindow::DisableScripts()
+{
+    m_impl->DisableScripts();
 }
 
 void GBrowserWindow::SetNewWindowTimeout(int milliseconds)

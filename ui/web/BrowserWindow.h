@@ -44,6 +44,7 @@ public:
     QWidget* Create(QWidget* parent, bool visible) override;
     bool Navigate(const std::u16string& address) override;
     QWidget* Window() const override;
+    void DisableScripts() override;
 
     /// How long a new window the page asked for may wait for its address
     /// before it is dropped (a script's window.open('') never navigates).

@@ -10,6 +10,7 @@
 
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
 #include <csignal>
@@ -463,6 +464,48 @@ TEST_F(BrowserWindowTest, LocalPagesLoadPlainly)
 
 namespace
 {
+
+TEST_F(BrowserWindowTest, AHostWithoutScriptsShowsPicturesButRunsNoScript)
+{
+    // A description downloaded from the catalogue is shown as a local page:
+    // a script in it could read the user's files (and hand them to a link).
+    for (const bool disabled : {false, true})
+    {
+        SCOPED_TRACE(disabled ? "scripts disabled" : "scripts enabled");
+        MakeHost();
+        if (disabled)
+            m_host->DisableScripts();
+        const std::string secret = m_root.Write("config/secret.txt", "secret");
+        const std::string picture = m_root.Write(
+            "data/1/1", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9"
+                                    "\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02"
+                                    "\x02D\x01\x00;",
+                                    43));
+        const std::string file = m_root.Write(
+            "data/1/1.html",
+            Page("<img id=\"p\" src=\"file://" + picture +
+                 "\"><script>var r = 'unset';"
+                 "try { var x = new XMLHttpRequest(); x.open('GET', 'file://" +
+                 secret +
+                 "', false); x.send(); r = 'read:' + x.responseText; } catch (e) { r = 'blocked'; }"
+                 "document.title = 'script ran';</script>"));
+        const int before = m_finished;
+        ASSERT_TRUE(m_host->Navigate(u"file://" + QString::fromStdString(file).toStdU16String()));
+        ASSERT_TRUE(WaitFor([&] { return m_finished > before; }));
+        EXPECT_EQ(m_view->title() == QStringLiteral("script ran"), !disabled);
+        QVariant width;
+        bool done = false;
+        m_view->page()->runJavaScript(QStringLiteral("document.getElementById('p').naturalWidth"),
+                                      QWebEngineScript::ApplicationWorld,
+                                      [&](const QVariant& value)
+                                      {
+                                          width = value;
+                                          done = true;
+                                      });
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        EXPECT_EQ(width.toInt(), 1); // the picture shows either way
+    }
+}
 
 TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
 {

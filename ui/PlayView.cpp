@@ -37,6 +37,7 @@ public:
     bool reloadFirst = false;
     bool firstMovie = true;
     bool fullScreen = false;
+    bool offeringInstall = false;
 
     int BarPosition() const
     {
@@ -55,13 +56,35 @@ public:
         return made;
     }
 
+    /// Without a usable player the user is offered its installation, over
+    /// the frame window; never twice at once (the offer's dialog runs its
+    /// own event loop, in which commands go on).
+    void OfferInstall()
+    {
+        if (offeringInstall)
+            return;
+        offeringInstall = true;
+        hosts.OfferPlayerInstall(commands != nullptr ? commands->GetFrameWindow() : nullptr);
+        offeringInstall = false;
+    }
+
     void PlayMovie(const std::u16string& path, bool reload)
     {
         moviePath = path;
         reloadFirst = reload;
         if (host == nullptr)
-            return;
-        if (firstMovie)
+        {
+            // A player installed since the view was made plays this game.
+            host = MakeHost();
+            if (host == nullptr)
+            {
+                OfferInstall();
+                return;
+            }
+            firstMovie = false;
+            splitter.SetPanes(host->Window(), bar.Window(), BarPosition(), true);
+        }
+        else if (firstMovie)
         {
             firstMovie = false;
         }
@@ -137,9 +160,14 @@ QWidget* GPlayView::Create(QWidget* parent)
         return nullptr;
     if (!m_impl->bar.Create(m_impl->splitter.Window()))
         return nullptr;
-    // Without a usable player the view stays, with its bar and no game.
+    // Without a usable player the view stays, with its bar and no game, and
+    // the player's installation is offered.
     if (m_impl->host == nullptr)
+    {
         m_impl->host = m_impl->MakeHost();
+        if (m_impl->host == nullptr)
+            m_impl->OfferInstall();
+    }
     return m_impl->splitter.Window();
 }
 

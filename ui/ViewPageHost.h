@@ -65,6 +65,16 @@ public:
         return nullptr;
     }
 
+    /// Called by the play view when MakeGameHost gives no usable host:
+    /// offers the user to install the player, modal over `owner` (may be
+    /// null). True when an installer was started, so a later host may play.
+    /// The default offers nothing.
+    virtual bool OfferPlayerInstall(QWidget* owner)
+    {
+        (void)owner;
+        return false;
+    }
+
 protected:
     ~GPageHostFactory() = default;
 };

@@ -2,6 +2,7 @@
 
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
+#include "ui/FlashInstallDialog.h"
 #include "ui/web/FlashWindow.h"
 
 #include <QElapsedTimer>
@@ -362,6 +363,11 @@ std::unique_ptr<GPageHost> GBrowserWindowFactory::MakePageHost(GCommandCallback*
 std::unique_ptr<GGameHost> GBrowserWindowFactory::MakeGameHost(GCommandCallback* commands)
 {
     return std::make_unique<GFlashWindow>(commands);
+}
+
+bool GBrowserWindowFactory::OfferPlayerInstall(QWidget* owner)
+{
+    return RunFlashInstall(owner) == maint::EFlashInstallResult::kStarted;
 }
 
 GPageHostFactory& BrowserWindowFactory()

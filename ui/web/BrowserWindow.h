@@ -74,6 +74,8 @@ public:
     std::unique_ptr<GPageHost> MakePageHost(GCommandCallback* commands, GPageHostCallback* callback) override;
     /// The web engine's game host (GFlashWindow).
     std::unique_ptr<GGameHost> MakeGameHost(GCommandCallback* commands) override;
+    /// The player installation dialog (GFlashInstallDialog).
+    bool OfferPlayerInstall(QWidget* owner) override;
 
 private:
     GDefaultHandler* m_handler;

@@ -64,18 +64,18 @@ QColor ForLook(TLook look, QColor normal)
 
 using CellPainter = std::function<void(QPainter&, const QRect&, int state, TLook look)>;
 
-QImage Strip(const GImageSpec& spec, const CellPainter& paint)
+QImage Strip(const GImageSpec& layout, const CellPainter& paint)
 {
-    QImage image(spec.width, spec.height, QImage::Format_ARGB32);
+    QImage image(layout.width, layout.height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    const int cells = 4 * spec.states;
-    const int cellWidth = spec.width / cells;
+    const int cells = 4 * layout.states;
+    const int cellWidth = layout.width / cells;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (int i = 0; i < cells; ++i)
     {
-        const QRect cell(i * cellWidth, 0, cellWidth, spec.height);
+        const QRect cell(i * cellWidth, 0, cellWidth, layout.height);
         painter.save();
         painter.setClipRect(cell);
         paint(painter, cell, i / 4, static_cast<TLook>(i % 4));
@@ -104,9 +104,9 @@ void WindowButton(QPainter& p, const QRect& cell, TLook look,
     glyph(p, QRectF(c.x() - 5, c.y() - 5, 10, 10));
 }
 
-QImage MaximizeButtons(const GImageSpec& spec)
+QImage MaximizeButtons(const GImageSpec& layout)
 {
-    return Strip(spec,
+    return Strip(layout,
                  [](QPainter& p, const QRect& cell, int state, TLook look)
                  {
                      WindowButton(p, cell, look,
@@ -125,18 +125,18 @@ QImage MaximizeButtons(const GImageSpec& spec)
                  });
 }
 
-QImage MinimizeButton(const GImageSpec& spec)
+QImage MinimizeButton(const GImageSpec& layout)
 {
-    return Strip(spec,
+    return Strip(layout,
                  [](QPainter& p, const QRect& cell, int, TLook look) {
                      WindowButton(p, cell, look,
                                   [](QPainter& g, QRectF r) { g.drawLine(r.bottomLeft(), r.bottomRight()); });
                  });
 }
 
-QImage CloseButton(const GImageSpec& spec)
+QImage CloseButton(const GImageSpec& layout)
 {
-    return Strip(spec,
+    return Strip(layout,
                  [](QPainter& p, const QRect& cell, int, TLook look)
                  {
                      WindowButton(p, cell, look,
@@ -150,9 +150,9 @@ QImage CloseButton(const GImageSpec& spec)
 
 // A tab: state 0 a cream tab with brown text, state 1 (current) a white tab
 // with bold orange text; the label is part of the picture.
-QImage Tab(const GImageSpec& spec, const QString& label)
+QImage Tab(const GImageSpec& layout, const QString& label)
 {
-    return Strip(spec,
+    return Strip(layout,
                  [label](QPainter& p, const QRect& cell, int state, TLook look)
                  {
                      const bool current = state == 1;
@@ -176,9 +176,9 @@ QImage Tab(const GImageSpec& spec, const QString& label)
                  });
 }
 
-QImage TextButton(const GImageSpec& spec, const QStringList& labels, QColor plate, int pixelSize)
+QImage TextButton(const GImageSpec& layout, const QStringList& labels, QColor plate, int pixelSize)
 {
-    return Strip(spec,
+    return Strip(layout,
                  [labels, plate, pixelSize](QPainter& p, const QRect& cell, int state, TLook look)
                  {
                      const QRectF r = QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -197,9 +197,9 @@ QImage TextButton(const GImageSpec& spec, const QStringList& labels, QColor plat
                  });
 }
 
-QImage Logo(const GImageSpec& spec)
+QImage Logo(const GImageSpec& layout)
 {
-    QImage image(spec.width, spec.height, QImage::Format_RGB32);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
     QPainter p(&image);
     // No antialiasing: every pixel is either the key colour or part of the
@@ -218,14 +218,14 @@ QImage Logo(const GImageSpec& spec)
     return image;
 }
 
-QImage Grip(const GImageSpec& spec, bool pointsLeft)
+QImage Grip(const GImageSpec& layout, bool pointsLeft)
 {
-    QImage image(spec.width, spec.height, QImage::Format_RGB32);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
     QPainter p(&image);
     const QColor dark(150, 70, 0);
     // Dotted rails above and below the arrow.
-    for (int y = 4; y < spec.height - 4; y += 3)
+    for (int y = 4; y < layout.height - 4; y += 3)
     {
         if (y > 32 && y < 52)
         {
@@ -235,7 +235,7 @@ QImage Grip(const GImageSpec& spec, bool pointsLeft)
         image.setPixelColor(3, y, dark);
     }
     // A small arrow in the middle, one pixel column per step.
-    const int mid = spec.height / 2;
+    const int mid = layout.height / 2;
     for (int step = 0; step < 4; ++step)
     {
         const int x = pointsLeft ? 1 + step : 4 - step;
@@ -266,46 +266,46 @@ QImage Icon(int size)
     return image;
 }
 
-QImage Draw(const GImageSpec& spec)
+QImage Draw(const GImageSpec& layout)
 {
     const QColor orange(246, 128, 12);
     const QColor green(60, 160, 60);
-    switch (spec.id)
+    switch (layout.id)
     {
     case 1001:
-        return Icon(spec.width);
+        return Icon(layout.width);
     case 2001:
-        return MaximizeButtons(spec);
+        return MaximizeButtons(layout);
     case 2002:
-        return MinimizeButton(spec);
+        return MinimizeButton(layout);
     case 2003:
-        return CloseButton(spec);
+        return CloseButton(layout);
     case 2004:
-        return Logo(spec);
+        return Logo(layout);
     case 2011:
-        return TextButton(spec, {QStringLiteral("提交")}, orange, 12);
+        return TextButton(layout, {QStringLiteral("提交")}, orange, 12);
     case 2012:
-        return Tab(spec, QStringLiteral("脱机游戏"));
+        return Tab(layout, QStringLiteral("脱机游戏"));
     case 2013:
-        return Tab(spec, QStringLiteral("游戏列表"));
+        return Tab(layout, QStringLiteral("游戏列表"));
     case 2014:
-        return Tab(spec, QStringLiteral("当前游戏"));
+        return Tab(layout, QStringLiteral("当前游戏"));
     case 2015:
-        return Tab(spec, QStringLiteral("设置"));
+        return Tab(layout, QStringLiteral("设置"));
     case 2016:
-        return Tab(spec, QStringLiteral("关于"));
+        return Tab(layout, QStringLiteral("关于"));
     case 2021:
-        return Grip(spec, true);
+        return Grip(layout, true);
     case 2022:
-        return Grip(spec, false);
+        return Grip(layout, false);
     case 2031:
-        return TextButton(spec, {QStringLiteral("重玩")}, green, 14);
+        return TextButton(layout, {QStringLiteral("重玩")}, green, 14);
     case 2032:
-        return TextButton(spec, {QStringLiteral("暂停"), QStringLiteral("继续")}, green, 14);
+        return TextButton(layout, {QStringLiteral("暂停"), QStringLiteral("继续")}, green, 14);
     case 2033:
-        return TextButton(spec, {QStringLiteral("全屏"), QStringLiteral("退出全屏")}, green, 14);
+        return TextButton(layout, {QStringLiteral("全屏"), QStringLiteral("退出全屏")}, green, 14);
     case 2034:
-        return TextButton(spec, {QStringLiteral("说明")}, green, 14);
+        return TextButton(layout, {QStringLiteral("说明")}, green, 14);
     default:
         return QImage();
     }
@@ -351,16 +351,16 @@ int main(int argc, char** argv)
     }
 
     bool ok = true;
-    for (const GImageSpec& spec : qm::images::kImages)
+    for (const GImageSpec& layout : qm::images::kImages)
     {
-        const QImage image = Draw(spec);
-        if (image.size() != QSize(spec.width, spec.height))
+        const QImage image = Draw(layout);
+        if (image.size() != QSize(layout.width, layout.height))
         {
-            std::fprintf(stderr, "picture %d has the wrong size\n", spec.id);
+            std::fprintf(stderr, "picture %d has the wrong size\n", layout.id);
             ok = false;
             continue;
         }
-        ok = Save(image, QStringLiteral("%1/%2.png").arg(folder).arg(spec.id)) && ok;
+        ok = Save(image, QStringLiteral("%1/%2.png").arg(folder).arg(layout.id)) && ok;
     }
     const int small = qm::images::kSmallIconSize;
     ok = Save(Icon(small), QStringLiteral("%1/1001-%2.png").arg(folder).arg(small)) && ok;

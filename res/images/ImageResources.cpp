@@ -8,9 +8,9 @@ namespace qm::images
 std::vector<int> CompiledImageIds()
 {
     std::vector<int> ids;
-    for (const GImageSpec& spec : kImages)
+    for (const GImageSpec& image : kImages)
     {
-        ids.push_back(spec.id);
+        ids.push_back(image.id);
     }
     return ids;
 }

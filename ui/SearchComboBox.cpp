@@ -25,15 +25,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        {
-            if (m_callback != nullptr)
-            {
-                m_callback->PostCommand(command::kSearch, {}, 0);
-            }
-            event->accept();
+        if (PostSearchOnEnter(event, m_callback))
             return;
-        }
         QComboBox::keyPressEvent(event);
     }
 

@@ -17,6 +17,16 @@ QFont IconTitleFont()
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
+bool PostSearchOnEnter(QKeyEvent* event, GCommandCallback* callback)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (callback != nullptr)
+        callback->PostCommand(command::kSearch, {}, 0);
+    event->accept();
+    return true;
+}
+
 namespace
 {
 
@@ -34,15 +44,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        {
-            if (m_callback != nullptr)
-            {
-                m_callback->PostCommand(command::kSearch, {}, 0);
-            }
-            event->accept();
+        if (PostSearchOnEnter(event, m_callback))
             return;
-        }
         QLineEdit::keyPressEvent(event);
     }
 

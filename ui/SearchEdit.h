@@ -7,6 +7,8 @@
 class QLineEdit;
 class QWidget;
 
+class QKeyEvent;
+
 namespace qm
 {
 
@@ -14,6 +16,11 @@ class GCommandCallback;
 
 /// The font of the search area: the system's general (icon title) font.
 QFont IconTitleFont();
+
+/// Enter in the search area sends the search (command 9 with an empty list
+/// and 0; the frame reads the keyword and type). True when the key was Enter
+/// and is taken.
+bool PostSearchOnEnter(QKeyEvent* event, GCommandCallback* callback);
 
 /// The main bar's keyword box: a borderless line edit that sends the search
 /// command on Enter and shows a grey cue text while it is empty and

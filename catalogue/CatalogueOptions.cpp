@@ -62,8 +62,14 @@ TOptionsResult ParseOptions(const std::vector<std::string>& args, const std::str
             options.help = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--port", "--bind", "--data",         "--version",
-                                                 "--log",  "--host", "--load-address", "--mirrors"};
+        if (name == "--print-nginx-config")
+        {
+            options.printNginxConfig = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {
+            "--port", "--bind",         "--data",    "--version",      "--log",
+            "--host", "--load-address", "--mirrors", "--nginx-listen", "--nginx-cache"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
         {
             result.error = "unknown option " + name;
@@ -148,6 +154,14 @@ TOptionsResult ParseOptions(const std::vector<std::string>& args, const std::str
             }
             options.mirrors = v;
         }
+        else if (name == "--nginx-listen")
+        {
+            options.nginxListen = v;
+        }
+        else if (name == "--nginx-cache")
+        {
+            options.nginxCache = v;
+        }
     }
     if (!options.data.empty() && options.data.back() != '/')
         options.data += '/';
@@ -172,6 +186,10 @@ std::string UsageText(const std::string& defaultData)
            "  --host NAME          catalogue host name (default www.quillmoor.localhost); mirrors are\n"
            "                       \"dl\" + code + the name without its first label\n"
            "  --log FILE           append one line per request: method, Host, path, body length\n"
+           "  --print-nginx-config print the configuration of an nginx in front of this server\n"
+           "                       (pages cached, files served by nginx) and stop; with it:\n"
+           "  --nginx-listen ADDR  where nginx listens, [ADDRESS:]PORT (default 80)\n"
+           "  --nginx-cache DIR    nginx's page cache folder (default /var/cache/nginx/quillmoor)\n"
            "  --help               this text\n"
            "\n"
            "The folder holds games.txt (UTF-8, one game a line: id|category|plays|date|name,\n"

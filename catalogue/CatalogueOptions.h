@@ -19,6 +19,9 @@ struct TCatalogueOptions
     std::string loadAddress = "QuillmoorSetup.sh"; ///< published "LoadAddress"
     std::optional<std::string> mirrors;            ///< mirror list published in searver.js
     bool help = false;
+    bool printNginxConfig = false;                         ///< print the nginx front's configuration and stop
+    std::string nginxListen = "80";                        ///< where that nginx listens: [ADDRESS:]PORT
+    std::string nginxCache = "/var/cache/nginx/quillmoor"; ///< its page cache folder
 };
 
 struct TOptionsResult

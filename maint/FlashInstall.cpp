@@ -1,6 +1,7 @@
 #include "maint/FlashInstall.h"
 
 #include "maint/InstallerLaunch.h"
+#include "maint/ProgramSignature.h"
 #include "net/Address.h"
 #include "net/ThreadDownload.h"
 #include "platform/Text.h"
@@ -23,6 +24,8 @@ public:
             { return net::MaintenanceAddress(name); };
         if (!m_seams.launchInstaller)
             m_seams.launchInstaller = &LaunchInstaller;
+        if (m_seams.publisherKey.empty())
+            m_seams.publisherKey = BuiltInPublisherKey();
     }
 
     ~TImpl() override
@@ -75,10 +78,12 @@ public:
         // ended silently.
         const bool running = m_task->IsRunning();
         bool finished = false;
+        bool rejected = false;
         std::u16string path;
         {
             std::lock_guard guard(m_lock);
             finished = m_finished;
+            rejected = m_rejected;
             path = m_installerPath;
         }
         if (!finished && running)
@@ -87,6 +92,8 @@ public:
         // and a target file it cannot create ends it at once.
         if (m_cancelled)
             m_result = EFlashInstallResult::kCancelled;
+        else if (rejected)
+            m_result = EFlashInstallResult::kLaunchFailed;
         else if (path.empty())
             m_result = EFlashInstallResult::kDownloadFailed;
         else
@@ -108,20 +115,30 @@ public:
     void OnError(std::u16string) override {}
     void OnFinished(bool success, std::u16string path) override
     {
-        std::lock_guard guard(m_lock);
-        m_finished = true;
+        // The signature beside the installer is fetched and checked here, on
+        // the task's thread (a large installer takes a moment to check); an
+        // installer without a valid one is deleted and never started.
+        bool signedByPublisher = false;
         if (success)
         {
+            GThreadDownload::DownloadFile(nullptr, m_seams.maintenanceAddress(SignatureName()),
+                                          path + kSignatureSuffix);
+            signedByPublisher = KeepOnlyIfSigned(path, m_seams.publisherKey);
+        }
+        std::lock_guard guard(m_lock);
+        m_finished = true;
+        m_rejected = success && !signedByPublisher;
+        if (success)
             m_percent = 100.0;
+        if (signedByPublisher)
             m_installerPath = std::move(path);
-        }
         else
-        {
             m_installerPath.clear();
-        }
     }
 
 private:
+    static std::u16string SignatureName() { return std::u16string(kFlashInstallerName) + kSignatureSuffix; }
+
     TSeams m_seams;
     mutable std::mutex m_lock; ///< guards percent, finished and the installer path
     std::unique_ptr<GThreadDownload> m_task;
@@ -129,6 +146,7 @@ private:
     bool m_cancelled = false;
     double m_percent = 0.0;
     bool m_finished = false;
+    bool m_rejected = false; ///< arrived, but its signature is missing or wrong
     std::u16string m_installerPath;
     std::optional<EFlashInstallResult> m_result;
 };

@@ -19,7 +19,7 @@ enum class EFlashInstallResult : int
     kStarted = 0,        ///< the installer was started
     kCancelled = 1,      ///< the user declined or cancelled
     kDownloadFailed = 2, ///< the download failed, or the update folder could not be made
-    kLaunchFailed = 3,   ///< the installer could not be started
+    kLaunchFailed = 3,   ///< the installer could not be started (or was not signed by the publisher)
 };
 
 /// The player installation without its window: downloads the installer into
@@ -37,6 +37,7 @@ public:
     {
         std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
         std::function<bool(const std::u16string& path)> launchInstaller;
+        std::string publisherKey; ///< PEM; empty: the key built into the program
     };
 
     GFlashInstall();
@@ -69,7 +70,9 @@ public:
 
     /// The progress tick, on the window's thread. Empty while the download
     /// runs (or has not been started). Once it has ended: starts the
-    /// installer when it arrived (kStarted or kLaunchFailed), or gives
+    /// installer when it arrived with a valid signature (kStarted or
+    /// kLaunchFailed; kLaunchFailed without a start when its signature
+    /// "<name>.sig" is missing or wrong: it is then deleted), or gives
     /// kCancelled or kDownloadFailed. The result is given once and then
     /// repeated by every later call, without starting anything again.
     std::optional<EFlashInstallResult> Tick();

@@ -1,6 +1,7 @@
 #include "maint/VersionUpdate.h"
 
 #include "maint/InstallerLaunch.h"
+#include "maint/ProgramSignature.h"
 #include "maint/VersionNumber.h"
 #include "net/Address.h"
 #include "net/Thread.h"
@@ -74,6 +75,8 @@ public:
             { return net::MaintenanceAddress(name); };
         if (!m_seams.launchInstaller)
             m_seams.launchInstaller = &LaunchInstaller;
+        if (m_seams.publisherKey.empty())
+            m_seams.publisherKey = BuiltInPublisherKey();
         m_stateFile = UpdateStateFile();
         m_firstSetup = ReadTime(m_stateFile, kFirstSetupTime, TimeToText(GClock::NowSeconds()));
         m_lastSetup = ReadTime(m_stateFile, kLastSetupTime, kTimeDefault);
@@ -117,6 +120,13 @@ public:
     void OnError(std::u16string) override {}
     void OnFinished(bool success, std::u16string path) override
     {
+        // The signature comes beside the package; a package without a valid
+        // one is deleted and counts as not downloaded.
+        if (success)
+        {
+            GThreadDownload::DownloadFile(nullptr, m_signatureAddress, path + kSignatureSuffix);
+            success = KeepOnlyIfSigned(path, m_seams.publisherKey);
+        }
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_setupPath = path;
@@ -166,11 +176,14 @@ private:
         const std::u16string target = storage::UpdateFolder() + loadAddress;
         if (storage::Exists(target))
             storage::RemoveFile(target);
+        if (storage::Exists(target + kSignatureSuffix))
+            storage::RemoveFile(target + kSignatureSuffix);
         const auto folder = storage::FolderOf(target);
         if (folder.ok && !storage::Exists(folder.folder))
             storage::CreateFolderTree(folder.folder);
 
         m_packageTask.reset(); // stops a previous download and waits for it
+        m_signatureAddress = m_seams.maintenanceAddress(loadAddress + kSignatureSuffix);
         m_packageTask = std::make_unique<GThreadDownload>(this);
         m_packageTask->Start(remote, target);
     }
@@ -183,6 +196,9 @@ private:
                 return;
             if (WholeDaysSince(m_lastPrompt) <= 1)
                 return;
+            // Never offer a package that could not be started.
+            if (!KeepOnlyIfSigned(m_setupPath, m_seams.publisherKey))
+                return;
             m_lastPrompt = GClock::NowSeconds();
         }
         // The question waits for the user: no lock is held meanwhile.
@@ -193,7 +209,9 @@ private:
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             path = m_setupPath;
         }
-        if (!m_seams.launchInstaller(path))
+        // Checked again right before the start: the file may have changed
+        // while the question was open.
+        if (!KeepOnlyIfSigned(path, m_seams.publisherKey) || !m_seams.launchInstaller(path))
             return;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -212,6 +230,7 @@ private:
     int64_t m_lastPrompt = 0;
     std::u16string m_setupPath;
     std::unique_ptr<GThreadDownload> m_packageTask;
+    std::u16string m_signatureAddress; ///< of the package being downloaded
     GUpdateOwnerCallback* m_owner = nullptr;
 };
 

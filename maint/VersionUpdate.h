@@ -33,7 +33,9 @@ public:
 /// after the first run and after the last started update; then it fetches the
 /// update descriptor ("config.ini" in the catalogue's maintenance folder),
 /// downloads a newer setup package into the update folder and offers it at
-/// most every 2 days. Its state lives in the update state file: read when the
+/// most every 2 days. A package is kept, offered and started only while its
+/// published signature ("<name>.sig") verifies with the publisher's key;
+/// otherwise it is deleted, silently. Its state lives in the update state file: read when the
 /// checker is made, written back when it is destroyed.
 class GVersionUpdate
 {
@@ -44,6 +46,7 @@ public:
     {
         std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
         std::function<bool(const std::u16string& path)> launchInstaller;
+        std::string publisherKey; ///< PEM; empty: the key built into the program
     };
 
     GVersionUpdate();

@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueOptions.h"
 #include "catalogue/CatalogueSite.h"
+#include "catalogue/NginxConfig.h"
 #include "catalogue/SiteReloader.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <httplib.h>
 #include <mutex>
 #include <pthread.h>
@@ -73,6 +75,24 @@ int main(int argc, char** argv)
     if (options.help)
     {
         std::fputs(UsageText(QUILLMOOR_SAMPLE_CATALOGUE_DIR).c_str(), stdout);
+        return 0;
+    }
+    if (options.printNginxConfig)
+    {
+        // nginx reads the data folder from its own working folder: make it absolute.
+        TCatalogueOptions absolute = options;
+        std::error_code error;
+        std::filesystem::path data = std::filesystem::absolute(options.data, error).lexically_normal();
+        absolute.data = data.string();
+        if (absolute.data.empty() || absolute.data.back() != '/')
+            absolute.data += '/';
+        TNginxConfig config = MakeNginxConfig(absolute);
+        if (config.text.empty())
+        {
+            std::fprintf(stderr, "quillmoor-catalogue: %s\n", config.error.c_str());
+            return 2;
+        }
+        std::fputs(config.text.c_str(), stdout);
         return 0;
     }
 

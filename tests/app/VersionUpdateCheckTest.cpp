@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ class VersionUpdateCheckTest : public ::testing::Test
 protected:
     GTempFolder m_root;
     GHttpTestServer m_server;
+    qm::test::GSigningKey m_publisher;
     std::atomic<int> m_launches{0};
 
     void SetUp() override
@@ -57,6 +59,8 @@ protected:
             "/flash/rivgame/config.ini",
             TResponse::Ok("[LoadInfo]\r\nVersionNo=1.0.1.1370\r\nLoadAddress=QuillmoorSetup.sh\r\n"));
         m_server.Serve("/flash/rivgame/QuillmoorSetup.sh", TResponse::Ok("#!/bin/sh\n"));
+        m_server.Serve("/flash/rivgame/QuillmoorSetup.sh.sig",
+                       TResponse::Ok(m_publisher.Sign("#!/bin/sh\n")));
     }
     void TearDown() override
     {
@@ -74,6 +78,7 @@ protected:
             ++m_launches;
             return true;
         };
+        seams.publisherKey = m_publisher.PublicPem();
         return seams;
     }
 

@@ -34,8 +34,12 @@ TEST(FlashInstallRunTest, TheDownloadedInstallerPutsThePlayerIntoTheRoot)
     qm::test::GHttpTestServer server;
     server.Serve("/flash/rivgame/install_flash_player_ax.exe",
                  qm::test::TResponse::File(installer, std::filesystem::file_size(installer)));
+    // Signed at build time with the key whose public half is built in.
+    server.Serve(
+        "/flash/rivgame/install_flash_player_ax.exe.sig",
+        qm::test::TResponse::File(installer + ".sig", std::filesystem::file_size(installer + ".sig")));
 
-    GFlashInstall::TSeams seams; // the real installer launch
+    GFlashInstall::TSeams seams; // the real installer launch and the built-in publisher key
     seams.maintenanceAddress = [&server](std::u16string_view name)
     { return Utf8ToUtf16(server.Url("/flash/rivgame/")) + std::u16string(name); };
     std::optional<EFlashInstallResult> result;

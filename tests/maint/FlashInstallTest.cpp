@@ -7,12 +7,14 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace
@@ -21,16 +23,19 @@ namespace
 using namespace qm;
 using namespace qm::maint;
 using qm::test::GHttpTestServer;
+using qm::test::GSigningKey;
 using qm::test::GTempFolder;
 using qm::test::TResponse;
 
 constexpr char kInstallerPath[] = "/flash/rivgame/install_flash_player_ax.exe";
+constexpr char kSignaturePath[] = "/flash/rivgame/install_flash_player_ax.exe.sig";
 
 class FlashInstallTest : public ::testing::Test
 {
 protected:
     GTempFolder m_root;
     GHttpTestServer m_server;
+    GSigningKey m_publisher;
     std::mutex m_launchMutex;
     std::vector<std::u16string> m_launched;
     bool m_launchResult = true;
@@ -49,7 +54,15 @@ protected:
             m_launched.push_back(path);
             return m_launchResult;
         };
+        seams.publisherKey = m_publisher.PublicPem();
         return seams;
+    }
+
+    /// Serves the installer with the publisher's signature of its body beside it.
+    void ServeInstaller(TResponse response)
+    {
+        m_server.Serve(kSignaturePath, TResponse::Ok(m_publisher.Sign(response.body)));
+        m_server.Serve(kInstallerPath, std::move(response));
     }
 
     std::vector<std::u16string> Launched()
@@ -93,7 +106,7 @@ TEST_F(FlashInstallTest, ArrivedInstallerIsStartedFromTheUpdateFolder)
     {
         SCOPED_TRACE(c.name);
         m_launched.clear();
-        m_server.Serve(kInstallerPath, c.response);
+        ServeInstaller(c.response);
         GFlashInstall install(Seams());
         EXPECT_FALSE(install.IsDownloading());
         EXPECT_EQ(install.Tick(), std::nullopt); // nothing started yet
@@ -107,12 +120,16 @@ TEST_F(FlashInstallTest, ArrivedInstallerIsStartedFromTheUpdateFolder)
         EXPECT_EQ(install.Tick(), EFlashInstallResult::kStarted);
         EXPECT_EQ(Launched().size(), 1u);
     }
-    EXPECT_EQ(m_server.Requests().back().path, kInstallerPath);
+    // The signature is fetched once the installer has arrived.
+    const auto requests = m_server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].path, kInstallerPath);
+    EXPECT_EQ(requests.back().path, kSignaturePath);
 }
 
 TEST_F(FlashInstallTest, ProgressRisesWhileTheInstallerArrives)
 {
-    m_server.Serve(kInstallerPath, TResponse::Trickle(GHttpTestServer::Pattern(100'000), 5'000, 20));
+    ServeInstaller(TResponse::Trickle(GHttpTestServer::Pattern(100'000), 5'000, 20));
     GFlashInstall install(Seams());
     ASSERT_TRUE(install.StartDownload());
     std::vector<double> percents;
@@ -138,7 +155,7 @@ TEST_F(FlashInstallTest, FailedDownloadStartsNothingAndLeavesNoFile)
     for (const TCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_server.Serve(kInstallerPath, c.response);
+        ServeInstaller(c.response);
         GFlashInstall install(Seams());
         ASSERT_TRUE(install.StartDownload());
         EXPECT_EQ(TickUntilEnd(install), EFlashInstallResult::kDownloadFailed);
@@ -163,7 +180,7 @@ TEST_F(FlashInstallTest, UnreachableServerIsADownloadFailure)
 
 TEST_F(FlashInstallTest, InstallerThatCannotStartIsALaunchFailure)
 {
-    m_server.Serve(kInstallerPath, TResponse::Ok("#!/bin/sh\n"));
+    ServeInstaller(TResponse::Ok("#!/bin/sh\n"));
     m_launchResult = false;
     GFlashInstall install(Seams());
     ASSERT_TRUE(install.StartDownload());
@@ -176,7 +193,7 @@ TEST_F(FlashInstallTest, CancelDuringTheDownloadStartsNothingAndRemovesThePartia
 {
     // 5 000 of 100 000 bytes, then silence: the transfer only ends by the
     // cancel.
-    m_server.Serve(kInstallerPath, TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
+    ServeInstaller(TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
     GFlashInstall install(Seams());
     ASSERT_TRUE(install.StartDownload());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -192,7 +209,7 @@ TEST_F(FlashInstallTest, CancelDuringTheDownloadStartsNothingAndRemovesThePartia
 
 TEST_F(FlashInstallTest, CancelAfterTheInstallerArrivedStillStartsNothing)
 {
-    m_server.Serve(kInstallerPath, TResponse::Ok("#!/bin/sh\n"));
+    ServeInstaller(TResponse::Ok("#!/bin/sh\n"));
     GFlashInstall install(Seams());
     ASSERT_TRUE(install.StartDownload());
     // The download ends before the next tick; the user cancels in between.
@@ -209,7 +226,7 @@ TEST_F(FlashInstallTest, UpdateFolderThatCannotBeMadeFailsWithoutADownload)
 {
     // "config" is a file, so "config/update/" cannot be made.
     m_root.Write("config", "not a folder");
-    m_server.Serve(kInstallerPath, TResponse::Ok("#!/bin/sh\n"));
+    ServeInstaller(TResponse::Ok("#!/bin/sh\n"));
     GFlashInstall install(Seams());
     EXPECT_FALSE(install.StartDownload());
     EXPECT_FALSE(install.IsDownloading());
@@ -222,7 +239,7 @@ TEST_F(FlashInstallTest, TargetThatCannotBeCreatedEndsAsADownloadFailure)
 {
     // A folder in the installer's place: the task ends without any report.
     m_root.Write("config/update/install_flash_player_ax.exe/keep", "x");
-    m_server.Serve(kInstallerPath, TResponse::Ok("#!/bin/sh\n"));
+    ServeInstaller(TResponse::Ok("#!/bin/sh\n"));
     GFlashInstall install(Seams());
     ASSERT_TRUE(install.StartDownload());
     EXPECT_EQ(TickUntilEnd(install), EFlashInstallResult::kDownloadFailed);
@@ -231,7 +248,7 @@ TEST_F(FlashInstallTest, TargetThatCannotBeCreatedEndsAsADownloadFailure)
 
 TEST_F(FlashInstallTest, DestructionDuringTheDownloadStopsIt)
 {
-    m_server.Serve(kInstallerPath, TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
+    ServeInstaller(TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
     {
         GFlashInstall install(Seams());
         ASSERT_TRUE(install.StartDownload());
@@ -241,6 +258,57 @@ TEST_F(FlashInstallTest, DestructionDuringTheDownloadStopsIt)
     }
     EXPECT_TRUE(Launched().empty());
     EXPECT_FALSE(std::filesystem::exists(Target()));
+}
+
+TEST_F(FlashInstallTest, InstallerWithoutThePublishersSignatureIsDeletedAndNeverStarted)
+{
+    const std::string body = "#!/bin/sh\necho installed\n";
+    const std::string good = m_publisher.Sign(body);
+    GSigningKey stranger;
+    std::string flipped = good;
+    flipped[10] = static_cast<char>(flipped[10] ^ 0x01);
+    struct TCase
+    {
+        const char* name;
+        std::string served;                   ///< the installer as served
+        std::optional<std::string> signature; ///< std::nullopt: none published (404)
+        std::string key;                      ///< the key the client holds
+    };
+    const TCase cases[] = {
+        {"no signature", body, std::nullopt, m_publisher.PublicPem()},
+        {"empty signature", body, std::string(), m_publisher.PublicPem()},
+        {"signed by another key", body, stranger.Sign(body), m_publisher.PublicPem()},
+        {"client holds another key", body, good, stranger.PublicPem()},
+        {"truncated signature", body, good.substr(0, 63), m_publisher.PublicPem()},
+        {"signature with a byte more", body, good + "x", m_publisher.PublicPem()},
+        {"one bit of the signature flipped", body, flipped, m_publisher.PublicPem()},
+        {"zeros", body, std::string(64, '\0'), m_publisher.PublicPem()},
+        {"tampered installer", body + "rm -rf ~\n", good, m_publisher.PublicPem()},
+        {"truncated installer", body.substr(0, body.size() - 1), good, m_publisher.PublicPem()},
+        {"no key built in", body, good, "not a key"},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_launched.clear();
+        m_server.Serve(kInstallerPath, TResponse::Ok(c.served));
+        m_server.Serve(kSignaturePath, c.signature ? TResponse::Ok(*c.signature) : TResponse::NotFound());
+        GFlashInstall::TSeams seams = Seams();
+        seams.publisherKey = c.key;
+        GFlashInstall install(seams);
+        ASSERT_TRUE(install.StartDownload());
+        // The installation ends with the launch-failure message.
+        EXPECT_EQ(TickUntilEnd(install), EFlashInstallResult::kLaunchFailed);
+        EXPECT_TRUE(Launched().empty());
+        EXPECT_FALSE(std::filesystem::exists(Target()));
+        EXPECT_FALSE(std::filesystem::exists(Target() + ".sig"));
+    }
+    // The same installer with its own signature starts.
+    ServeInstaller(TResponse::Ok(body));
+    GFlashInstall install(Seams());
+    ASSERT_TRUE(install.StartDownload());
+    EXPECT_EQ(TickUntilEnd(install), EFlashInstallResult::kStarted);
+    EXPECT_EQ(Launched().size(), 1u);
 }
 
 TEST(FlashInstallTextTest, ProgressTextAndResultMessages)

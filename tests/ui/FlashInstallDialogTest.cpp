@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/WidgetTestSupport.h"
 
@@ -57,6 +58,7 @@ class FlashInstallDialogTest : public qm::test::GWidgetTest
 protected:
     qm::test::GTempFolder m_root;
     GHttpTestServer m_server;
+    qm::test::GSigningKey m_publisher;
     std::vector<std::u16string> m_launched; // the launch runs on the window thread
     bool m_launchResult = true;
     std::vector<TMessage> m_messages;
@@ -66,6 +68,13 @@ protected:
     void TearDown() override { storage::SetRootFolderForTest(std::nullopt); }
 
     std::string Target() const { return m_root.Path() + "config/update/install_flash_player_ax.exe"; }
+
+    /// Serves the installer with the publisher's signature of its body beside it.
+    void ServeInstaller(TResponse response)
+    {
+        m_server.Serve(std::string(kInstallerPath) + ".sig", TResponse::Ok(m_publisher.Sign(response.body)));
+        m_server.Serve(kInstallerPath, std::move(response));
+    }
 
     TFlashInstallSeams Seams(std::function<void(GFlashInstallDialog&)> run)
     {
@@ -77,6 +86,7 @@ protected:
             m_launched.push_back(path);
             return m_launchResult;
         };
+        seams.install.publisherKey = m_publisher.PublicPem();
         seams.runDialog = std::move(run);
         seams.showMessage = [this](QWidget* parent, const std::u16string& caption, const std::u16string& text)
         {
@@ -193,7 +203,7 @@ TEST_F(FlashInstallDialogTest, CancelBeforeStartingClosesWithTheCancelMessage)
 TEST_F(FlashInstallDialogTest, ShowsTheProgressWhileDownloadingAndStartsTheInstaller)
 {
     const std::string body = GHttpTestServer::Pattern(200'000);
-    m_server.Serve(kInstallerPath, TResponse::Trickle(body, 4'000, 10));
+    ServeInstaller(TResponse::Trickle(body, 4'000, 10));
     TSeen seen;
     EXPECT_EQ(RunFlashInstall(&m_parent, Seams(PressOk(seen))), EFlashInstallResult::kStarted);
     EXPECT_TRUE(m_messages.empty());
@@ -237,6 +247,8 @@ TEST_F(FlashInstallDialogTest, FailuresEndWithTheirMessages)
          u"网络存在异常，导致下载失败，\r\n请检查网络或稍后重试!", false},
         {"installer does not start", TResponse::Ok("#!/bin/sh\n"), false, EFlashInstallResult::kLaunchFailed,
          u"安装Flash播放器失败，\r\n请稍后重试!", true},
+        {"installer without a valid signature", TResponse::Ok("#!/bin/sh\n"), true,
+         EFlashInstallResult::kLaunchFailed, u"安装Flash播放器失败，\r\n请稍后重试!", false},
     };
     for (const TCase& c : cases)
     {
@@ -244,7 +256,14 @@ TEST_F(FlashInstallDialogTest, FailuresEndWithTheirMessages)
         m_messages.clear();
         m_launched.clear();
         m_launchResult = c.launchResult;
-        m_server.Serve(kInstallerPath, c.response);
+        ServeInstaller(c.response);
+        if (!c.launched && c.launchResult)
+        {
+            // Signed by someone else: deleted, never started.
+            qm::test::GSigningKey stranger;
+            m_server.Serve(std::string(kInstallerPath) + ".sig",
+                           TResponse::Ok(stranger.Sign(c.response.body)));
+        }
         TSeen seen;
         EXPECT_EQ(RunFlashInstall(&m_parent, Seams(PressOk(seen))), c.result);
         ASSERT_EQ(m_messages.size(), 1u);
@@ -275,7 +294,7 @@ TEST_F(FlashInstallDialogTest, CancelDuringTheDownloadWaitsForItsEndThenShowsThe
         SCOPED_TRACE(name);
         m_messages.clear();
         // 5 000 of 100 000 bytes, then silence: only the cancel ends it.
-        m_server.Serve(kInstallerPath, TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
+        ServeInstaller(TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
         TSeen seen;
         const auto started = [](GFlashInstallDialog& d) { return d.Progress().value() > 0; };
         EXPECT_EQ(RunFlashInstall(&m_parent, Seams(PressOk(seen, started, cancel))),
@@ -290,7 +309,7 @@ TEST_F(FlashInstallDialogTest, CancelDuringTheDownloadWaitsForItsEndThenShowsThe
 
 TEST_F(FlashInstallDialogTest, DialogClosedFromOutsideDuringTheDownloadCountsAsCancelled)
 {
-    m_server.Serve(kInstallerPath, TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
+    ServeInstaller(TResponse::Stall(GHttpTestServer::Pattern(100'000), 5'000));
     TSeen seen;
     const auto started = [](GFlashInstallDialog& d) { return d.Progress().value() > 0; };
     const auto closeFromOutside = [](GFlashInstallDialog& d) { d.done(0); };

@@ -194,6 +194,50 @@ export class Harness {
         );
     }
 
+    // The catalogue server on a port of its own with nginx in front of it on
+    // the test port, configured by the server's --print-nginx-config and run
+    // with a prefix folder of its own (deploy/nginx/run-private-nginx.sh).
+    async startCatalogueBehindNginx() {
+        await this.requirePortFree();
+        const upstream = await freePort();
+        const child = spawn(this.serverProgram, ["--port", String(upstream), "--log", this.requestLog], {
+            stdio: ["ignore", "pipe", "pipe"],
+        });
+        this.server = track(child, "catalogue server");
+        let out = "";
+        child.stdout.on("data", (chunk) => (out += chunk));
+        await waitFor("the catalogue server to listen", () => /^listening on .*:\d+\n/.test(out), 10000, 50);
+        const prefix = path.join(this.tmp, "nginx");
+        const site = path.join(this.tmp, "nginx-site.conf");
+        fs.writeFileSync(
+            site,
+            execFileSync(this.serverProgram, [
+                "--port",
+                String(upstream),
+                "--print-nginx-config",
+                "--nginx-listen",
+                `127.0.0.1:${this.port}`,
+                "--nginx-cache",
+                path.join(prefix, "cache"),
+            ]),
+        );
+        const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "deploy", "nginx",
+            "run-private-nginx.sh");
+        const nginx = spawn("bash", [script, prefix, site], { stdio: ["ignore", "pipe", "pipe"] });
+        this.nginx = track(nginx, "nginx");
+        let errors = "";
+        nginx.stderr.on("data", (chunk) => (errors += chunk));
+        await waitFor(
+            "nginx to listen on the test port",
+            async () => {
+                if (this.nginx.exited) throw new Error(`nginx ended: ${errors.trim()}`);
+                return await portTaken(this.port);
+            },
+            10000,
+            50,
+        );
+    }
+
     async requirePortFree() {
         if (await portTaken(this.port)) {
             throw new Error(
@@ -204,6 +248,8 @@ export class Harness {
     }
 
     async stopCatalogue() {
+        await stop(this.nginx);
+        this.nginx = null;
         await stop(this.server);
         this.server = null;
     }

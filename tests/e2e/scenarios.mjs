@@ -670,4 +670,70 @@ export const scenarios = {
         );
         expect("the mirror list was fetched once", requestsFor(h, "searver.js").length === 1);
     },
+
+    // The client against nginx in front of the catalogue server (the
+    // deployment for many players): it browses the cached pages, downloads a
+    // game whose files nginx serves from the data folder, and plays it.
+    async nginx_front(h, expect) {
+        await h.startDisplay();
+        await h.startCatalogueBehindNginx();
+        await h.startClient();
+        const left = await h.page("the category list", h.webRoot + "left.html");
+        const main = await h.page("the recommendations", h.webRoot + "tuijian.html");
+        await h.page("the top list", h.webRoot + "bang/0_bang.html");
+        expect("the left pane shows the category list", (await heading(left)) === "游戏分类");
+        expect("the main pane shows the recommendations", (await heading(main)) === "推荐游戏");
+        const pageLoads = h.requests().filter((r) => r.target === "/flash/clientweb/tuijian.html");
+        expect(
+            "nginx passed the client's marked POST of the page to the server",
+            pageLoads.length === 1 && pageLoads[0].method === "POST" && pageLoads[0].body === 26,
+            pageLoads.map((r) => r.line).join(" | "),
+        );
+
+        await clickLink(left, "torvanelle_caregory_3");
+        const list = await h.page("the list of category 3", h.webRoot + "list/3.html");
+        expect("a category is browsed through nginx", (await heading(list)).startsWith(kCategories[3]));
+
+        const href = await waitFor("a game link in the list", () =>
+            list.evaluate(() => {
+                const a = document.querySelector("a[href*='torvanelle_game_']");
+                return a ? a.getAttribute("href") : null;
+            }),
+        );
+        const id = Number(/_(\d+)$/.exec(href)[1]);
+        const folder = path.join(h.dataFolder(), String(id));
+        await clickLink(list, href);
+        const player = await h.page(
+            "the game player",
+            (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html"),
+            30000,
+        );
+        const state = await waitFor(
+            "the movie to play",
+            async () => {
+                const s = await player.evaluate(() => (window.qmState ? qmState() : null)).catch(() => null);
+                return s && s.state !== "loading" && s.state !== "idle" ? s : null;
+            },
+            30000,
+            200,
+        );
+        expect("the downloaded game plays", state.state === "playing" && state.playing, JSON.stringify(state));
+        const movie = path.join(folder, `${id}.swf`);
+        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", `${id}.swf`);
+        expect(
+            "the movie in the library is the catalogue's",
+            fs.existsSync(movie) && fs.readFileSync(sample).equals(fs.readFileSync(movie)),
+        );
+        await waitFor("the description and the picture", () =>
+            fs.existsSync(path.join(folder, `${id}.html`)) && fs.existsSync(path.join(folder, String(id))),
+        );
+        const files = h
+            .requests()
+            .filter((r) => /\/game\/|\/falshimg\/|\/text\/|searver\.js/.test(r.target));
+        expect(
+            "nginx served the movie, picture, description and mirror list itself",
+            files.length === 0,
+            files.map((r) => r.line).join(" | "),
+        );
+    },
 };

@@ -74,13 +74,16 @@ const char kProxy[] = "        proxy_pass http://quillmoor_catalogue;\n"
 /// host and the address (the client's own loads are POSTs with a marker
 /// body, other browsers GET them), so both methods share one copy. A second
 /// of validity plus the server's own second to notice an edited games.txt
-/// bounds how long an old page is shown.
+/// bounds how long an old page is shown; an expired copy is revalidated with
+/// the server's validators when it sends any, and while one request refreshes
+/// it the others get the old copy instead of queueing.
 std::string Cached(const char* methods)
 {
     return std::string(kProxy) + "        proxy_cache quillmoor_pages;\n" + "        proxy_cache_methods " +
            methods + ";\n" +
            "        proxy_cache_key $host$request_uri;\n"
            "        proxy_cache_valid 200 404 1s;\n"
+           "        proxy_cache_revalidate on;\n"
            "        proxy_cache_use_stale updating error timeout http_502 http_503 http_504;\n"
            "        proxy_cache_lock on;\n"
            "        proxy_cache_lock_timeout 2s;\n"

@@ -368,6 +368,46 @@ TEST(NginxFrontProgramTest, AnEditedGameListShowsThroughNginxWithinThreeSeconds)
                                            .count()));
 }
 
+TEST(NginxFrontProgramTest, MaintenanceSubFoldersAndAMissingMirrorList)
+{
+    ASSERT_TRUE(NginxInstalled()) << "nginx is not installed: run scripts/setup.sh";
+    GTempFolder folder;
+    folder.Write("games.txt", "5|2|10|2026-01-01|First\n");
+    folder.Write("rivgame/setup/New.sh", "#!/bin/sh\nnew\n");
+    folder.Write("rivgame/setup/.hidden/x.sh", "#!/bin/sh\n");
+    const std::vector<std::string> args = {"--data", folder.Path(), "--load-address", "setup/New.sh"};
+    GCatalogueProcess server(args);
+    GNginxFront front(server, args);
+    ASSERT_NE(front.Port(), 0) << front.Problem();
+    const struct
+    {
+        const char* path;
+        long status;
+    } kCases[] = {
+        {"/flash/rivgame/setup/New.sh", 200},
+        {"/flash/rivgame/config.ini", 200},
+        {"/flash/clientweb/searver.js", 200}, // the folder has none: the server's default list
+        {"/flash/rivgame/setup", 404},
+        {"/flash/rivgame/setup/", 404},
+        {"/flash/rivgame/setup/.hidden/x.sh", 404},
+        {"/flash/rivgame/setup/New.sh/", 404},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.path);
+        THttpReply direct = Fetch("GET", server.Url(kWww, c.path));
+        THttpReply nginx = Fetch("GET", "http://127.0.0.1:" + std::to_string(front.Port()) + c.path,
+                                 std::string(kWww) + ":" + std::to_string(front.Port()));
+        EXPECT_EQ(direct.status, c.status);
+        EXPECT_EQ(nginx.status, c.status);
+        if (c.status == 200)
+        {
+            EXPECT_EQ(nginx.body, direct.body);
+            EXPECT_EQ(nginx.headers["content-type"], direct.headers["content-type"]);
+        }
+    }
+}
+
 TEST(NginxFrontProgramTest, TheConfigurationNeedsAFixedPortAndPlainPaths)
 {
     EXPECT_EQ(RunCatalogueToExit({"--print-nginx-config", "--port", "8408"}), 0);

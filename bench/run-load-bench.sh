@@ -107,8 +107,13 @@ run() { # LABEL PORT PATH METHOD HOST BODY
     read -r rps median p99 socket status < <(awk '/^RESULT/ {print $2, $3, $4, $5, $6}' <<<"$out")
     printf '%-44s %10s %10s %10s %8s\n' "$1" "$rps" "$median" "$p99" "$((socket + status))"
 }
-run "page POST, quillmoor-catalogue" "$upstream" "$page" POST www.quillmoor.localhost yes
-run "page POST, through nginx (cached)" "$front" "$page" POST www.quillmoor.localhost yes
+# The rows through nginx come first: a server swamped by the direct rows
+# takes a while to drain its backlog, which would slow nginx's refreshes. The
+# cache is warmed by one request, as a running catalogue's is.
+curl -s -o /dev/null -X POST --data-binary "LD_ZUZUUL_DQVCNCZSWEYXGT1" -H "Host: www.quillmoor.localhost" \
+    "http://127.0.0.1:$front$page"
 run "same bytes, nginx static file (GET)" "$static" /page.html GET 127.0.0.1 no
-run "movie GET, quillmoor-catalogue" "$upstream" "$movie" GET dlb.quillmoor.localhost no
+run "page POST, through nginx (cached)" "$front" "$page" POST www.quillmoor.localhost yes
 run "movie GET, through nginx (static)" "$front" "$movie" GET dlb.quillmoor.localhost no
+run "page POST, quillmoor-catalogue" "$upstream" "$page" POST www.quillmoor.localhost yes
+run "movie GET, quillmoor-catalogue" "$upstream" "$movie" GET dlb.quillmoor.localhost no

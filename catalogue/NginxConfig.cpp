@@ -86,7 +86,7 @@ std::string Cached(const char* methods)
            "        proxy_cache_revalidate on;\n"
            "        proxy_cache_use_stale updating error timeout http_502 http_503 http_504;\n"
            "        proxy_cache_lock on;\n"
-           "        proxy_cache_lock_timeout 2s;\n"
+           "        proxy_cache_lock_timeout 5s;\n"
            "        proxy_ignore_headers Cache-Control Expires Set-Cookie;\n"
            "        add_header X-Quillmoor-Cache $upstream_cache_status always;\n";
 }

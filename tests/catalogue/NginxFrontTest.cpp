@@ -12,6 +12,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -406,6 +407,22 @@ TEST(NginxFrontProgramTest, MaintenanceSubFoldersAndAMissingMirrorList)
             EXPECT_EQ(nginx.headers["content-type"], direct.headers["content-type"]);
         }
     }
+}
+
+TEST(NginxFrontProgramTest, TheExampleInTheDeploymentFolderIsWhatTheProgramWrites)
+{
+    // deploy/nginx/quillmoor.conf.example is the output for these options;
+    // this keeps it from going stale.
+    const std::string example = ReadAll(QUILLMOOR_NGINX_EXAMPLE);
+    ASSERT_FALSE(example.empty());
+    GTempFolder out;
+    const std::string command =
+        CatalogueProgram() +
+        " --host www.example.com --port 8408 --data /srv/quillmoor/ --print-nginx-config > " + out.Path() +
+        "example.conf";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadAll(out.Path() + "example.conf") == example)
+        << "regenerate deploy/nginx/quillmoor.conf.example with: " << command;
 }
 
 TEST(NginxFrontProgramTest, TheConfigurationNeedsAFixedPortAndPlainPaths)

@@ -1,15 +1,11 @@
 #include "maint/ProgramSignature.h"
 
-#include "platform/Text.h"
+#include "platform/MappedFile.h"
 #include "storage/Paths.h"
 
-#include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qm::maint
 {
@@ -17,57 +13,6 @@ namespace
 {
 
 constexpr size_t kSignatureSize = 64;
-
-/// A regular file mapped read-only (Ed25519 signs the whole message at once:
-/// mapping spares a copy of a large installer).
-class GMappedFile
-{
-public:
-    explicit GMappedFile(const std::u16string& path)
-    {
-        int fd = ::open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat info
-        {
-        };
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        {
-            m_size = static_cast<size_t>(info.st_size);
-            m_ok = true;
-            if (m_size > 0)
-            {
-                m_data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (m_data == MAP_FAILED)
-                {
-                    m_data = nullptr;
-                    m_ok = false;
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ~GMappedFile()
-    {
-        if (m_data != nullptr)
-            ::munmap(m_data, m_size);
-    }
-    GMappedFile(const GMappedFile&) = delete;
-    GMappedFile& operator=(const GMappedFile&) = delete;
-
-    bool Ok() const { return m_ok; }
-    const unsigned char* Data() const
-    {
-        static const unsigned char kEmpty = 0;
-        return m_data != nullptr ? static_cast<const unsigned char*>(m_data) : &kEmpty;
-    }
-    size_t Size() const { return m_size; }
-
-private:
-    void* m_data = nullptr;
-    size_t m_size = 0;
-    bool m_ok = false;
-};
 
 struct TKeyFree
 {

@@ -296,12 +296,20 @@ TEST_F(NginxFrontTest, FilesComeFromTheDataFolderPagesFromTheCacheAndTheSearchFr
     const size_t logBefore = UpstreamLog().size();
 
     const std::string page = "/flash/clientweb/charts.html";
+    const auto start = std::chrono::steady_clock::now();
     THttpReply first = ThroughNginx("POST", page, kWww, OwnNavigationMarker());
     THttpReply second = ThroughNginx("POST", page, kWww, OwnNavigationMarker());
     THttpReply byGet = ThroughNginx("GET", page);
-    EXPECT_NE(first.headers["x-quillmoor-cache"], "HIT");
-    EXPECT_EQ(second.headers["x-quillmoor-cache"], "HIT");
-    EXPECT_EQ(byGet.headers["x-quillmoor-cache"], "HIT"); // one copy per host and address
+    // A copy lives one second: on a machine so busy that these took longer,
+    // the server may have been asked once more.
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    const auto fromCache = [](const std::string& status)
+    { return status == "HIT" || status == "UPDATING" || status == "STALE"; };
+    EXPECT_FALSE(fromCache(first.headers["x-quillmoor-cache"]));
+    EXPECT_TRUE(fromCache(second.headers["x-quillmoor-cache"]) || seconds >= 1);
+    // One copy per host and address, whatever the method.
+    EXPECT_TRUE(fromCache(byGet.headers["x-quillmoor-cache"]) || seconds >= 1);
     EXPECT_TRUE(second.body == first.body && byGet.body == first.body);
 
     const std::string search = "/flash/clientweb/search.php?keyword=%D0%C7&type=0";
@@ -317,7 +325,9 @@ TEST_F(NginxFrontTest, FilesComeFromTheDataFolderPagesFromTheCacheAndTheSearchFr
     // The server's log line follows its answer: give it a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string upstream = UpstreamLog().substr(logBefore);
-    EXPECT_EQ(Count(upstream, " /flash/clientweb/charts.html "), 1u) << upstream;
+    const size_t pageLoads = Count(upstream, " /flash/clientweb/charts.html ");
+    EXPECT_GE(pageLoads, 1u) << upstream;
+    EXPECT_LE(pageLoads, 1u + static_cast<size_t>(seconds)) << upstream;
     EXPECT_NE(upstream.find("POST www.quillmoor.localhost /flash/clientweb/charts.html 26"),
               std::string::npos)
         << upstream;

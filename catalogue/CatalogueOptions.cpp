@@ -68,8 +68,8 @@ TOptionsResult ParseOptions(const std::vector<std::string>& args, const std::str
             continue;
         }
         static const char* const kWithValue[] = {
-            "--port", "--bind",         "--data",    "--version",      "--log",
-            "--host", "--load-address", "--mirrors", "--nginx-listen", "--nginx-cache"};
+            "--port",         "--bind",    "--data",         "--version",     "--log",            "--host",
+            "--load-address", "--mirrors", "--nginx-listen", "--nginx-cache", "--request-timeout"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
         {
             result.error = "unknown option " + name;
@@ -95,6 +95,17 @@ TOptionsResult ParseOptions(const std::vector<std::string>& args, const std::str
                 return result;
             }
             options.port = port;
+        }
+        else if (name == "--request-timeout")
+        {
+            int seconds = 0;
+            auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+            if (error != std::errc() || end != v.data() + v.size() || seconds < 1 || seconds > 3600)
+            {
+                result.error = "--request-timeout needs a number of seconds from 1 to 3600";
+                return result;
+            }
+            options.requestTimeout = seconds;
         }
         else if (name == "--bind")
         {
@@ -186,6 +197,8 @@ std::string UsageText(const std::string& defaultData)
            "  --host NAME          catalogue host name (default www.quillmoor.localhost); mirrors are\n"
            "                       \"dl\" + code + the name without its first label\n"
            "  --log FILE           append one line per request: method, Host, path, body length\n"
+           "  --request-timeout S  seconds a request may take to arrive whole, from its first byte;\n"
+           "                       slower connections are closed (default 10)\n"
            "  --print-nginx-config print the configuration of an nginx in front of this server\n"
            "                       (pages cached, files served by nginx) and stop; with it:\n"
            "  --nginx-listen ADDR  where nginx listens, [ADDRESS:]PORT (default 80)\n"

@@ -18,6 +18,7 @@ struct TCatalogueOptions
     std::string host = "www.quillmoor.localhost"; ///< catalogue host name (mirrors: "dl" + code + its domain)
     std::string loadAddress = "QuillmoorSetup.sh"; ///< published "LoadAddress"
     std::optional<std::string> mirrors;            ///< mirror list published in searver.js
+    int requestTimeout = 10; ///< seconds a request may take to arrive whole, from its first byte
     bool help = false;
     bool printNginxConfig = false;                         ///< print the nginx front's configuration and stop
     std::string nginxListen = "80";                        ///< where that nginx listens: [ADDRESS:]PORT

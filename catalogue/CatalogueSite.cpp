@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
 
 namespace qm::catalogue
 {
@@ -108,16 +110,32 @@ bool IsSafeRelativePath(std::string_view path)
     }
 }
 
-TSiteResponse NotFound()
+std::shared_ptr<const std::string> Shared(std::string bytes)
 {
-    return {404, kHtml,
-            "<!DOCTYPE html>\r\n<html><head><title>404</title></head><body>404 Not Found</body></html>\r\n"};
+    return std::make_shared<const std::string>(std::move(bytes));
 }
 
-TSiteResponse Ok(std::string contentType, std::string body)
+TSiteAnswer NotFound()
 {
-    return {200, std::move(contentType), std::move(body)};
+    static const std::shared_ptr<const std::string> kBody = Shared(
+        "<!DOCTYPE html>\r\n<html><head><title>404</title></head><body>404 Not Found</body></html>\r\n");
+    return {404, kHtml, kBody, {}};
 }
+
+TSiteAnswer MethodNotAllowed()
+{
+    static const std::shared_ptr<const std::string> kBody =
+        Shared("<!DOCTYPE html>\r\n<html><body>405 Method Not Allowed</body></html>\r\n");
+    return {405, kHtml, kBody, {}};
+}
+
+TSiteAnswer Ok(std::string contentType, std::shared_ptr<const std::string> body)
+{
+    return {200, std::move(contentType), std::move(body), {}};
+}
+
+/// Search pages kept at most (a keyword is anything a visitor types).
+constexpr size_t kMaxCachedSearches = 256;
 
 std::string ContentTypeOf(std::string_view path)
 {
@@ -148,6 +166,9 @@ public:
         size_t dot = m_options.catalogueHost.find('.');
         m_mirrorSuffix = "." + (dot == std::string::npos ? m_options.catalogueHost
                                                          : m_options.catalogueHost.substr(dot + 1));
+        m_updateInfo = Shared("[LoadInfo]\r\nVersionNo=" + m_options.version +
+                              "\r\nLoadAddress=" + m_options.loadAddress + "\r\n");
+        m_defaultMirrors = Shared(MirrorScript(m_options.mirrors ? *m_options.mirrors : "b,a,g|h"));
     }
 
     EHostRole RoleOf(std::string_view header) const
@@ -165,7 +186,7 @@ public:
         return EHostRole::Unknown;
     }
 
-    TSiteResponse Handle(const TSiteRequest& request) const
+    TSiteAnswer Answer(const TSiteRequest& request) const
     {
         EHostRole role = RoleOf(request.host);
         if (role == EHostRole::Unknown)
@@ -173,7 +194,7 @@ public:
         bool isGet = request.method == "GET" || request.method == "HEAD";
         bool isPost = request.method == "POST";
         if (!isGet && !isPost)
-            return {405, kHtml, "<!DOCTYPE html>\r\n<html><body>405 Method Not Allowed</body></html>\r\n"};
+            return MethodNotAllowed();
         std::string_view target = request.target;
         std::string_view path = target.substr(0, target.find('?'));
 
@@ -187,7 +208,7 @@ public:
 
         if (auto page = Between(path, "/flash/clientweb/", ""))
         {
-            if (std::optional<TSiteResponse> answer = PageOrFile(*page, target, isGet))
+            if (std::optional<TSiteAnswer> answer = PageOrFile(*page, target, isGet))
                 return *answer;
             return NotFound();
         }
@@ -198,8 +219,7 @@ public:
             if (!isGet)
                 return IsSafeRelativePath(*name) ? MethodNotAllowed() : NotFound();
             if (*name == "config.ini")
-                return Ok("text/plain; charset=gbk", "[LoadInfo]\r\nVersionNo=" + m_options.version +
-                                                         "\r\nLoadAddress=" + m_options.loadAddress + "\r\n");
+                return Ok("text/plain; charset=gbk", m_updateInfo);
             if (IsSafeRelativePath(*name))
                 return File(u"rivgame/" + Utf8ToUtf16(*name));
         }
@@ -209,28 +229,23 @@ public:
     const GCatalogueData& Data() const { return m_data; }
 
 private:
-    static TSiteResponse MethodNotAllowed()
-    {
-        return {405, kHtml, "<!DOCTYPE html>\r\n<html><body>405 Method Not Allowed</body></html>\r\n"};
-    }
-
-    std::optional<TSiteResponse> PageOrFile(std::string_view page, std::string_view target, bool isGet) const
+    std::optional<TSiteAnswer> PageOrFile(std::string_view page, std::string_view target, bool isGet) const
     {
         // Pages answer GET and POST (the client's own navigations post a marker).
         if (page == "left.html")
-            return Ok(kHtml, m_pages.Left());
+            return Page(page, [&] { return std::optional(m_pages.Left()); });
         if (page == "charts.html")
-            return Ok(kHtml, m_pages.Charts());
+            return Page(page, [&] { return std::optional(m_pages.Charts()); });
         if (page == "subject.html")
-            return Ok(kHtml, m_pages.Subject());
+            return Page(page, [&] { return std::optional(m_pages.Subject()); });
         if (page == "tuijian.html")
-            return Ok(kHtml, m_pages.Tuijian());
+            return Page(page, [&] { return std::optional(m_pages.Tuijian()); });
         if (page == "search.php")
-            return Ok(kHtml, Search(target));
+            return Search(target);
         if (auto n = Between(page, "bang/", "_bang.html"); n && IsDigits(*n, 3))
-            return AsPage(m_pages.Bang(ParseInt32(Utf8ToUtf16(*n))));
+            return Page(page, [&] { return m_pages.Bang(ParseInt32(Utf8ToUtf16(*n))); });
         if (auto n = Between(page, "list/", ".html"); n && IsDigits(*n, 3))
-            return AsPage(m_pages.List(ParseInt32(Utf8ToUtf16(*n))));
+            return Page(page, [&] { return m_pages.List(ParseInt32(Utf8ToUtf16(*n))); });
 
         // Files are fetched with GET only.
         if (page == "searver.js")
@@ -240,14 +255,30 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<TSiteResponse> AsPage(std::optional<std::string> html)
+    /// The page under its name, made on its first request. A name the pages
+    /// do not know (an unknown category) is remembered as unknown too: the
+    /// names are checked as short numbers, so there are few of them.
+    template <typename TMake> std::optional<TSiteAnswer> Page(std::string_view name, TMake make) const
     {
-        if (!html)
+        std::shared_ptr<const std::string> body;
+        {
+            std::lock_guard<std::mutex> lock(m_cacheMutex);
+            if (auto found = m_pageCache.find(std::string(name)); found != m_pageCache.end())
+                body = found->second;
+            else
+            {
+                // Made under the lock: a burst of first requests makes it once.
+                std::optional<std::string> html = make();
+                body = html ? Shared(std::move(*html)) : nullptr;
+                m_pageCache.emplace(std::string(name), body);
+            }
+        }
+        if (!body)
             return std::nullopt;
-        return Ok(kHtml, std::move(*html));
+        return Ok(kHtml, std::move(body));
     }
 
-    std::string Search(std::string_view target) const
+    TSiteAnswer Search(std::string_view target) const
     {
         std::u16string keyword;
         if (std::optional<std::string> raw = QueryValue(target, "keyword"))
@@ -257,33 +288,39 @@ private:
             type = ParseInt32(Utf8ToUtf16(DecodeFromAddress(*raw)));
         if (type < 0 || type > kCategoryCount)
             type = 0;
-        return m_pages.Search(keyword, type);
+        std::string key = std::to_string(type) + "|" + Utf16ToUtf8(keyword);
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        if (auto found = m_searchCache.find(key); found != m_searchCache.end())
+            return Ok(kHtml, found->second);
+        if (m_searchCache.size() >= kMaxCachedSearches)
+            m_searchCache.clear();
+        std::shared_ptr<const std::string> body = Shared(m_pages.Search(keyword, type));
+        m_searchCache.emplace(std::move(key), body);
+        return Ok(kHtml, std::move(body));
     }
 
-    TSiteResponse MirrorList() const
+    TSiteAnswer MirrorList() const
     {
-        if (m_options.mirrors)
-            return Ok(ContentTypeOf(".js"), MirrorScript(*m_options.mirrors));
-        if (std::optional<std::string> stored = fs::ReadFile(m_options.dataFolder + u"searver.js"))
-            return Ok(ContentTypeOf(".js"), std::move(*stored));
-        return Ok(ContentTypeOf(".js"), MirrorScript("b,a,g|h"));
+        std::u16string stored = m_options.dataFolder + u"searver.js";
+        if (!m_options.mirrors && fs::Exists(stored) && !fs::IsFolder(stored))
+            return {200, ContentTypeOf(".js"), nullptr, stored};
+        return Ok(ContentTypeOf(".js"), m_defaultMirrors);
     }
 
-    TSiteResponse File(const std::u16string& relative) const
+    TSiteAnswer File(const std::u16string& relative) const
     {
-        std::u16string path = m_options.dataFolder + relative;
-        if (fs::IsFolder(path))
-            return NotFound();
-        std::optional<std::string> bytes = fs::ReadFile(path);
-        if (!bytes)
-            return NotFound();
-        return Ok(ContentTypeOf(Utf16ToUtf8(relative)), std::move(*bytes));
+        return {200, ContentTypeOf(Utf16ToUtf8(relative)), nullptr, m_options.dataFolder + relative};
     }
 
     TSiteOptions m_options;
     GCatalogueData m_data;
     GCataloguePages m_pages;
     std::string m_mirrorSuffix;
+    std::shared_ptr<const std::string> m_updateInfo;
+    std::shared_ptr<const std::string> m_defaultMirrors;
+    mutable std::mutex m_cacheMutex;
+    mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> m_pageCache;
+    mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> m_searchCache;
 };
 
 GCatalogueSite::GCatalogueSite(TSiteOptions options, GCatalogueData data)
@@ -295,7 +332,28 @@ GCatalogueSite::~GCatalogueSite() = default;
 
 TSiteResponse GCatalogueSite::Handle(const TSiteRequest& request) const
 {
-    return m_impl->Handle(request);
+    TSiteAnswer answer = m_impl->Answer(request);
+    if (!answer.file.empty())
+    {
+        std::optional<std::string> bytes;
+        if (!fs::IsFolder(answer.file))
+            bytes = fs::ReadFile(answer.file);
+        if (!bytes)
+            answer = NotFound();
+        else
+            return {answer.status, answer.contentType, std::move(*bytes)};
+    }
+    return {answer.status, answer.contentType, answer.body ? *answer.body : std::string()};
+}
+
+TSiteAnswer GCatalogueSite::Answer(const TSiteRequest& request) const
+{
+    return m_impl->Answer(request);
+}
+
+TSiteAnswer GCatalogueSite::NotFoundAnswer()
+{
+    return NotFound();
 }
 
 EHostRole GCatalogueSite::RoleOf(std::string_view hostHeader) const

@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueOptions.h"
 #include "catalogue/CatalogueSite.h"
+#include "catalogue/HttpServer.h"
 #include "catalogue/NginxConfig.h"
 #include "catalogue/SiteReloader.h"
 #include "platform/FileSystem.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <httplib.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -43,13 +43,13 @@ public:
         if (m_file != nullptr)
             std::fclose(m_file);
     }
-    void Write(const httplib::Request& request)
+    void Write(const THttpRequestHead& request, uint64_t bodySize)
     {
         if (m_file == nullptr)
             return;
-        std::string host = request.get_header_value("Host");
+        const std::string& host = request.host;
         std::string line = request.method + " " + (host.empty() ? "-" : host) + " " + request.target + " " +
-                           std::to_string(request.body.size()) + "\n";
+                           std::to_string(bodySize) + "\n";
         std::lock_guard<std::mutex> lock(m_mutex);
         std::fputs(line.c_str(), m_file);
         std::fflush(m_file);
@@ -127,56 +127,45 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
-    auto handler = [&sites](const httplib::Request& request, httplib::Response& response)
+    THttpServerOptions serverOptions;
+    serverOptions.bind = options.bind;
+    serverOptions.port = options.port;
+    serverOptions.requestTimeout = std::chrono::seconds(options.requestTimeout);
+    auto handler = [&sites](const THttpRequestHead& request)
     {
         std::shared_ptr<const GCatalogueSite> site = sites.Current();
-        TSiteResponse answer =
-            site->Handle({request.method, request.get_header_value("Host"), request.target});
-        response.status = answer.status;
-        response.set_content(answer.body, answer.contentType.c_str());
-    };
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Delete(".*", handler);
-    server.Patch(".*", handler);
-    server.Options(".*", handler);
-    server.set_logger([&log](const httplib::Request& request, const httplib::Response&)
-                      { log.Write(request); });
-    // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, with which a
-    // second server on a busy port would start and take half the requests.
-    server.set_socket_options(
-        [](socket_t sock)
+        TSiteAnswer answer = site->Answer({request.method, request.host, request.target});
+        THttpAnswer out;
+        if (!answer.file.empty())
         {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-    server.set_payload_max_length(64 * 1024);
-    server.set_keep_alive_timeout(3);
-
-    int port = options.port;
-    if (port == 0)
-    {
-        port = server.bind_to_any_port(options.bind);
-        if (port <= 0)
-        {
-            std::fprintf(stderr, "quillmoor-catalogue: cannot listen on %s\n", options.bind.c_str());
-            return 1;
+            // Sent from the open file as it is on disk; a file that cannot
+            // be opened (gone, a folder) is not found.
+            out.file = GOpenFile::Open(qm::Utf16ToUtf8(answer.file));
+            if (!out.file.IsOpen())
+                answer = GCatalogueSite::NotFoundAnswer();
         }
-    }
-    else if (!server.bind_to_port(options.bind, port))
+        out.status = answer.status;
+        out.contentType = std::move(answer.contentType);
+        out.body = std::move(answer.body);
+        return out;
+    };
+    GHttpServer server(serverOptions, handler,
+                       [&log](const THttpRequestHead& request, uint64_t bodySize)
+                       { log.Write(request, bodySize); });
+    std::string problem;
+    if (!server.Listen(problem))
     {
-        std::fprintf(stderr, "quillmoor-catalogue: cannot listen on %s:%d\n", options.bind.c_str(), port);
+        std::fprintf(stderr, "quillmoor-catalogue: cannot listen on %s:%d (%s)\n", options.bind.c_str(),
+                     options.port, problem.c_str());
         return 1;
     }
+    int port = server.Port();
     std::printf("listening on %s:%d\n", options.bind.c_str(), port);
     std::printf("catalogue http://%s:%d/flash/clientweb/left.html, data %s, %zu games\n",
                 options.host.c_str(), port, options.data.c_str(), sites.Current()->Data().Games().size());
     std::fflush(stdout);
 
     std::atomic<bool> finished{false};
-    std::atomic<bool> signalled{false};
     std::thread watcher(
         [&]
         {
@@ -185,19 +174,13 @@ int main(int argc, char** argv)
             {
                 if (sigtimedwait(&stopSignals, nullptr, &wait) > 0)
                 {
-                    signalled = true;
-                    server.stop();
+                    server.Stop();
                     return;
                 }
             }
         });
-    bool ok = server.listen_after_bind();
+    server.Run();
     finished = true;
     watcher.join();
-    if (!ok && !signalled)
-    {
-        std::fprintf(stderr, "quillmoor-catalogue: the server stopped unexpectedly\n");
-        return 1;
-    }
     return 0;
 }

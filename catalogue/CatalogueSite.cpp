@@ -134,8 +134,10 @@ TSiteAnswer Ok(std::string contentType, std::shared_ptr<const std::string> body)
     return {200, std::move(contentType), std::move(body), {}};
 }
 
-/// Search pages kept at most (a keyword is anything a visitor types).
+/// Search pages kept at most, in number and in bytes (a keyword is anything
+/// a visitor types); past either the kept ones are dropped.
 constexpr size_t kMaxCachedSearches = 256;
+constexpr size_t kMaxCachedSearchBytes = 8 << 20;
 
 std::string ContentTypeOf(std::string_view path)
 {
@@ -292,10 +294,18 @@ private:
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         if (auto found = m_searchCache.find(key); found != m_searchCache.end())
             return Ok(kHtml, found->second);
-        if (m_searchCache.size() >= kMaxCachedSearches)
-            m_searchCache.clear();
         std::shared_ptr<const std::string> body = Shared(m_pages.Search(keyword, type));
-        m_searchCache.emplace(std::move(key), body);
+        if (m_searchCache.size() >= kMaxCachedSearches ||
+            m_searchBytes + body->size() > kMaxCachedSearchBytes)
+        {
+            m_searchCache.clear();
+            m_searchBytes = 0;
+        }
+        if (body->size() <= kMaxCachedSearchBytes)
+        {
+            m_searchBytes += body->size();
+            m_searchCache.emplace(std::move(key), body);
+        }
         return Ok(kHtml, std::move(body));
     }
 
@@ -321,6 +331,7 @@ private:
     mutable std::mutex m_cacheMutex;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> m_pageCache;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> m_searchCache;
+    mutable size_t m_searchBytes = 0;
 };
 
 GCatalogueSite::GCatalogueSite(TSiteOptions options, GCatalogueData data)

@@ -233,6 +233,57 @@ TEST_F(CatalogueSiteTest, ServesTheFolderByLayoutOnly)
     EXPECT_EQ(m_site->Handle({"HEAD", "dlb.quillmoor.localhost", "/game/12.swf"}).status, 200);
 }
 
+TEST_F(CatalogueSiteTest, PagesAreMadeOnceAndFilesAreAnsweredByPath)
+{
+    const char* const kPages[] = {"/flash/clientweb/left.html", "/flash/clientweb/list/4.html",
+                                  "/flash/clientweb/search.php?keyword=%CA%AE&type=0",
+                                  "/flash/rivgame/config.ini"};
+    for (const char* page : kPages)
+    {
+        TSiteAnswer first = m_site->Answer({"POST", "www.quillmoor.localhost", page});
+        TSiteAnswer again = m_site->Answer({"GET", "www.quillmoor.localhost", page});
+        ASSERT_EQ(first.status, page == std::string("/flash/rivgame/config.ini") ? 405 : 200) << page;
+        ASSERT_EQ(again.status, 200) << page;
+        ASSERT_TRUE(again.body && again.file.empty()) << page;
+        if (first.status == 200)
+        {
+            // The same bytes handed out again, not made again.
+            EXPECT_EQ(first.body.get(), again.body.get()) << page;
+        }
+        EXPECT_EQ(*again.body, Get("www.quillmoor.localhost", page).body) << page;
+    }
+    // Another site (a changed list) makes its pages afresh.
+    TSiteOptions options;
+    options.dataFolder = m_folder.Path16();
+    GCatalogueSite changed(options, GCatalogueData::Parse("13|4|1|2026-01-01|十三\n"));
+    std::string list =
+        *changed.Answer({"GET", "www.quillmoor.localhost", "/flash/clientweb/list/4.html"}).body;
+    EXPECT_NE(list.find("torvanelle_game_%CA%AE%C8%FD_13\""), std::string::npos);
+    EXPECT_EQ(list.find("torvanelle_game_%CA%AE%B6%FE_12\""), std::string::npos);
+
+    const struct
+    {
+        const char* host;
+        const char* target;
+        const char* file; // below the folder
+    } kFiles[] = {
+        {"dla.quillmoor.localhost", "/game/12.swf", "game/12.swf"},
+        {"www.quillmoor.localhost", "/flash/clientweb/text/12.txt", "text/12.txt"},
+        {"www.quillmoor.localhost", "/flash/falshimg/12.gif", "falshimg/12.gif"},
+        {"www.quillmoor.localhost", "/flash/rivgame/sub/inner.bin", "rivgame/sub/inner.bin"},
+        // Answered by path whether or not it is there: the server opens it.
+        {"www.quillmoor.localhost", "/flash/falshimg/99.gif", "falshimg/99.gif"},
+    };
+    for (const auto& f : kFiles)
+    {
+        TSiteAnswer answer = m_site->Answer({"GET", f.host, f.target});
+        EXPECT_EQ(answer.status, 200) << f.target;
+        EXPECT_FALSE(answer.body) << f.target;
+        EXPECT_EQ(answer.file, m_folder.Path16() + Utf8ToUtf16(f.file)) << f.target;
+    }
+    EXPECT_EQ(Get("www.quillmoor.localhost", "/flash/falshimg/99.gif").status, 404);
+}
+
 TEST_F(CatalogueSiteTest, SearchDecodesItsQuery)
 {
     auto found = [&](const std::string& query)

@@ -211,20 +211,45 @@ public:
     std::atomic<size_t> m_connections{0};
     std::mutex m_reserveMutex;
     int m_reserve = -1;
+    std::vector<TLoop*> m_loops; ///< set before the loops run
 };
 
 /// One event loop: the connections it accepted, served without blocking.
 class GHttpServer::TImpl::TLoop
 {
 public:
-    explicit TLoop(TImpl& server) : m_server(server), m_epoll(::epoll_create1(EPOLL_CLOEXEC)) {}
+    explicit TLoop(TImpl& server)
+        : m_server(server), m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
+          m_inboxSignal(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+    }
 
     ~TLoop()
     {
         for (auto& [key, connection] : m_connections)
             Close(*connection);
-        if (m_epoll >= 0)
-            ::close(m_epoll);
+        for (int fd : m_inbox)
+        {
+            ::close(fd);
+            --m_server.m_connections;
+        }
+        for (int fd : {m_epoll, m_inboxSignal})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    /// Connections held or on their way here.
+    size_t Load() const { return m_load; }
+
+    /// Takes a connection another loop accepted (from any thread).
+    void Hand(int fd)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_inboxMutex);
+            m_inbox.push_back(fd);
+        }
+        uint64_t one = 1;
+        (void)!::write(m_inboxSignal, &one, sizeof one);
     }
 
     TLoop(const TLoop&) = delete;
@@ -232,7 +257,7 @@ public:
 
     void Run()
     {
-        if (m_epoll < 0)
+        if (m_epoll < 0 || m_inboxSignal < 0)
             return;
         epoll_event listen{};
         // Exclusive: a new connection wakes one loop, not all of them.
@@ -241,8 +266,12 @@ public:
         epoll_event wake{};
         wake.events = EPOLLIN;
         wake.data.ptr = &m_wakeTag;
+        epoll_event inbox{};
+        inbox.events = EPOLLIN;
+        inbox.data.ptr = &m_inboxTag;
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_server.m_listen, &listen) != 0 ||
-            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_server.m_wake, &wake) != 0)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_server.m_wake, &wake) != 0 ||
+            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_inboxSignal, &inbox) != 0)
             return;
 
         epoll_event events[kMaxEvents];
@@ -256,6 +285,8 @@ public:
                 void* tag = events[i].data.ptr;
                 if (tag == &m_listenTag)
                     Accept();
+                else if (tag == &m_inboxTag)
+                    TakeInbox();
                 else if (tag != &m_wakeTag)
                     OnEvent(*static_cast<TConnection*>(tag), events[i].events);
             }
@@ -289,21 +320,51 @@ private:
             }
             int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            auto connection = std::make_unique<TConnection>();
-            connection->fd = fd;
-            connection->deadline = m_now + m_server.m_options.idleTimeout;
-            epoll_event event{};
-            event.events = EPOLLIN;
-            event.data.ptr = connection.get();
-            if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
-            {
-                ::close(fd);
-                continue;
-            }
             ++m_server.m_connections;
-            TConnection* key = connection.get();
-            m_connections.emplace(key, std::move(connection));
+            // Whichever loop woke up accepts; the loop holding the fewest
+            // connections serves (the kernel may wake one loop for many).
+            TLoop* target = this;
+            for (TLoop* loop : m_server.m_loops)
+                if (loop->Load() < target->Load())
+                    target = loop;
+            ++target->m_load;
+            if (target == this)
+                Adopt(fd);
+            else
+                target->Hand(fd);
         }
+    }
+
+    void TakeInbox()
+    {
+        uint64_t count = 0;
+        (void)!::read(m_inboxSignal, &count, sizeof count);
+        std::vector<int> handed;
+        {
+            std::lock_guard<std::mutex> lock(m_inboxMutex);
+            handed.swap(m_inbox);
+        }
+        for (int fd : handed)
+            Adopt(fd);
+    }
+
+    void Adopt(int fd)
+    {
+        auto connection = std::make_unique<TConnection>();
+        connection->fd = fd;
+        connection->deadline = m_now + m_server.m_options.idleTimeout;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = connection.get();
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
+        {
+            ::close(fd);
+            --m_load;
+            --m_server.m_connections;
+            return;
+        }
+        TConnection* key = connection.get();
+        m_connections.emplace(key, std::move(connection));
     }
 
     void OnEvent(TConnection& c, uint32_t events)
@@ -575,6 +636,7 @@ private:
         c.fd = -1;
         c.phase = EPhase::Closed;
         c.file = GOpenFile();
+        --m_load;
         --m_server.m_connections;
         m_dead.push_back(&c);
     }
@@ -608,8 +670,13 @@ private:
     std::unordered_map<TConnection*, std::unique_ptr<TConnection>> m_connections;
     std::vector<TConnection*> m_dead;
     char m_scratch[kInputCapacity];
+    std::atomic<size_t> m_load{0};
+    int m_inboxSignal;
+    std::mutex m_inboxMutex;
+    std::vector<int> m_inbox;
     char m_listenTag = 0;
     char m_wakeTag = 0;
+    char m_inboxTag = 0;
 };
 
 bool GHttpServer::TImpl::Listen(std::string& error)
@@ -679,13 +746,17 @@ void GHttpServer::TImpl::Run()
         count = std::max(2u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<TLoop>> loops;
     for (unsigned i = 0; i < count; ++i)
+    {
         loops.push_back(std::make_unique<TLoop>(*this));
+        m_loops.push_back(loops.back().get());
+    }
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < count; ++i)
         threads.emplace_back([&loops, i] { loops[i]->Run(); });
     loops[0]->Run();
     for (std::thread& thread : threads)
         thread.join();
+    m_loops.clear();
 }
 
 GHttpServer::GHttpServer(THttpServerOptions options, THandler handler, TLogger logger)

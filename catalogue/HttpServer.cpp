@@ -460,7 +460,7 @@ private:
                 {
                     answer = ErrorAnswer(500);
                 }
-                Begin(c, std::move(answer), &request, !request.keepAlive || c.peerClosed);
+                Begin(c, std::move(answer), &request, !request.keepAlive);
                 break;
             }
             }

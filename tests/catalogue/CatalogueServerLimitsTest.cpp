@@ -142,6 +142,54 @@ TEST(CatalogueServerLimitsTest, ARequestHasLimitedTimeToArrive)
     EXPECT_TRUE(kept.ReadReply());
 }
 
+TEST(CatalogueServerLimitsTest, AnswersEveryWholeRequestInOrderBeforeClosing)
+{
+    GCatalogueProcess server;
+    ASSERT_NE(server.Port(), 0);
+    const std::string www = server.Host("www.quillmoor.localhost");
+    const std::string left = Head("GET", kLeft, www);
+    const std::string post = "POST /flash/clientweb/charts.html HTTP/1.1\r\nHost: " + www +
+                             "\r\nContent-Length: 26\r\n\r\n" + std::string(26, 'm');
+    const std::string chunkedPost = "POST /flash/clientweb/subject.html HTTP/1.1\r\nHost: " + www +
+                                    "\r\nTransfer-Encoding: chunked\r\n\r\n1a\r\n" + std::string(26, 'm') +
+                                    "\r\n0\r\n\r\n";
+    const std::string old = "GET " + kLeft + " HTTP/1.0\r\nHost: " + www + "\r\n\r\n";
+    const std::string closing = Head("GET", kLeft, www, "Connection: close\r\n");
+    const struct
+    {
+        const char* name;
+        std::string requests;
+        bool endSending;            // the client half-closes after sending
+        int answers;                // expected in order, all 200
+        bool closedAfter;           // the server closes once they are out
+        const char* lastConnection; // the last answer's Connection field
+    } kCases[] = {
+        {"pipelined on a kept-open connection", left + post + chunkedPost + left, false, 4, false, ""},
+        {"HTTP/1.0 without keep-alive", old + left, false, 1, true, "close"},
+        {"close asked", left + closing + left, false, 2, true, "close"},
+        {"sent, then half-closed", left + post + left, true, 3, true, ""},
+        {"a request cut by the half-close", left + left.substr(0, 10), true, 1, true, ""},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        GRawConnection connection(server.Port());
+        ASSERT_TRUE(connection.Send(c.requests));
+        if (c.endSending)
+            connection.EndSending();
+        std::optional<TRawReply> reply;
+        for (int i = 0; i < c.answers; ++i)
+        {
+            reply = connection.ReadReply();
+            ASSERT_TRUE(reply) << i;
+            EXPECT_EQ(reply->status, 200) << i;
+            EXPECT_EQ(reply->headers["content-type"], "text/html; charset=gbk") << i;
+        }
+        EXPECT_EQ(reply->headers["connection"], c.lastConnection);
+        EXPECT_EQ(connection.WaitClosed(c.closedAfter ? 5s : 300ms), c.closedAfter);
+    }
+}
+
 TEST(CatalogueServerLimitsTest, EndlessRequestsAreCutWithBoundedMemory)
 {
     GCatalogueProcess server;

@@ -47,6 +47,12 @@ bool GRawConnection::Send(std::string_view bytes)
     return m_fd >= 0;
 }
 
+void GRawConnection::EndSending()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_WR);
+}
+
 bool GRawConnection::Receive(std::chrono::steady_clock::time_point until)
 {
     auto left =

@@ -33,6 +33,8 @@ public:
 
     /// Sends every byte; false when the connection failed.
     bool Send(std::string_view bytes);
+    /// Tells the peer nothing more will be sent (the reading side stays open).
+    void EndSending();
 
     /// Reads one answer (head, then Content-Length bytes; a HEAD answer has
     /// none); std::nullopt when it did not come whole within the wait.

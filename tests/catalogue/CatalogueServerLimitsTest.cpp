@@ -243,12 +243,14 @@ TEST(CatalogueServerLimitsTest, EndlessRequestsAreCutWithBoundedMemory)
             sender.join();
         for (size_t i = 0; i < taken.size(); ++i)
         {
-            std::optional<TRawReply> reply = connections[i]->ReadReply(5s);
-            ASSERT_TRUE(reply) << i;
-            EXPECT_EQ(reply->status, c.status);
-            EXPECT_EQ(reply->headers["connection"], "close");
             // The connection was cut: it did not swallow everything sent.
             EXPECT_LT(taken[i], 32ull << 20) << i;
+            std::optional<TRawReply> reply = connections[i]->ReadReply(5s);
+            EXPECT_TRUE(reply) << i;
+            if (!reply)
+                continue;
+            EXPECT_EQ(reply->status, c.status);
+            EXPECT_EQ(reply->headers["connection"], "close");
             EXPECT_TRUE(connections[i]->WaitClosed(5s)) << i;
         }
         int64_t peak = ProcessStatusKb(server.Pid(), "VmHWM");

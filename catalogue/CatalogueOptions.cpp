@@ -68,8 +68,9 @@ TOptionsResult ParseOptions(const std::vector<std::string>& args, const std::str
             continue;
         }
         static const char* const kWithValue[] = {
-            "--port",         "--bind",    "--data",         "--version",     "--log",            "--host",
-            "--load-address", "--mirrors", "--nginx-listen", "--nginx-cache", "--request-timeout"};
+            "--port",         "--bind",        "--data",           "--version",
+            "--log",          "--host",        "--load-address",   "--mirrors",
+            "--nginx-listen", "--nginx-cache", "--request-timeout"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
         {
             result.error = "unknown option " + name;

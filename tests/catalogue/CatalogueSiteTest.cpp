@@ -309,6 +309,7 @@ TEST(CatalogueOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(defaults.options->data, "/srv/sample/");
     EXPECT_EQ(defaults.options->version, "1.0.1.1369");
     EXPECT_FALSE(defaults.options->mirrors);
+    EXPECT_EQ(defaults.options->requestTimeout, 10);
 
     TOptionsResult set =
         ParseOptions({"--port=0", "--bind", "0.0.0.0", "--data", "/games/", "--version=2.0.0.0", "--log",
@@ -323,6 +324,7 @@ TEST(CatalogueOptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(set.options->mirrors, "");
     EXPECT_EQ(set.options->host, "www.example.lan");
     EXPECT_TRUE(ParseOptions({"--help"}, "").options->help);
+    EXPECT_EQ(ParseOptions({"--request-timeout=3"}, "").options->requestTimeout, 3);
 
     const std::vector<std::string> kBad[] = {
         {"--port", "-1"},
@@ -336,6 +338,9 @@ TEST(CatalogueOptionsTest, ReadsTheCommandLine)
         {"--mirrors", "a b"},
         {"port"},
         {"--bind"},
+        {"--request-timeout", "0"},
+        {"--request-timeout", "3601"},
+        {"--request-timeout", "2s"},
     };
     for (const auto& args : kBad)
     {

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <mutex>
+
 #ifndef QUILLMOOR_CATALOGUE_HOST
 #error "QUILLMOOR_CATALOGUE_HOST must be defined by the build (net/CMakeLists.txt)"
 #endif
@@ -66,11 +68,59 @@ bool IsMirrorCodeCharacter(char16_t c)
            c == u'.';
 }
 
+std::mutex g_testHostMutex;
+std::optional<std::u16string> g_testHost;
+
 } // namespace
 
 std::u16string CatalogueHost()
 {
+    std::lock_guard lock(g_testHostMutex);
+    if (g_testHost)
+        return *g_testHost;
     return Utf8ToUtf16(QUILLMOOR_CATALOGUE_HOST);
+}
+
+void SetCatalogueHostForTest(std::optional<std::u16string> host)
+{
+    std::lock_guard lock(g_testHostMutex);
+    g_testHost = std::move(host);
+}
+
+bool IsCatalogueAddress(std::u16string_view address)
+{
+    const size_t colon = address.find(u':');
+    if (colon == std::u16string_view::npos)
+        return false;
+    const std::u16string scheme = ToLowerAscii(address.substr(0, colon));
+    uint16_t defaultPort = 0;
+    if (scheme == u"http")
+        defaultPort = kDefaultHttpPort;
+    else if (scheme == u"https")
+        defaultPort = kDefaultHttpsPort;
+    else
+        return false;
+    std::u16string_view rest = address.substr(colon + 1);
+    if (rest.size() < 2 || rest[0] != u'/' || rest[1] != u'/')
+        return false;
+    rest.remove_prefix(2);
+    const std::u16string_view authority = rest.substr(0, rest.find_first_of(u"/?#\\"));
+    if (authority.empty() || authority.find(u'@') != std::u16string_view::npos)
+        return false;
+    const std::u16string_view portText = SplitHost(authority).port;
+    uint16_t port = defaultPort;
+    if (!portText.empty())
+    {
+        // Only digits after the colon; anything else is no address of ours.
+        if (portText.size() < 2 || portText.find_first_not_of(u"0123456789", 1) != std::u16string_view::npos)
+            return false;
+        port = PortOf(authority);
+        if (port == kDefaultHttpPort && portText != u":80")
+            return false;
+    }
+    const std::u16string catalogue = CatalogueHost();
+    return ToLowerAscii(HostNameOf(authority)) == ToLowerAscii(HostNameOf(catalogue)) &&
+           port == PortOf(catalogue);
 }
 
 std::u16string HostNameOf(std::u16string_view host)

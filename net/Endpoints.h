@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,23 @@ inline constexpr char16_t kInternalLinkHost[] = u"links.quillmoor.invalid";
 
 /// Port of an "http://" address without an explicit one.
 inline constexpr uint16_t kDefaultHttpPort = 80;
+/// Port of an "https://" address without an explicit one.
+inline constexpr uint16_t kDefaultHttpsPort = 443;
 
 /// The built-in catalogue host, "name" or "name:port", fixed when the client
 /// is built (CMake cache variable QUILLMOOR_CATALOGUE_HOST).
 std::u16string CatalogueHost();
+
+/// Test seam: the catalogue host to use instead of the built-in one (a
+/// loopback server of the test); std::nullopt returns to the built-in host.
+void SetCatalogueHostForTest(std::optional<std::u16string> host);
+
+/// True for an "http://" or "https://" address (scheme in any case) on the
+/// catalogue host: the host name equal ignoring ASCII case, the port as
+/// written or the scheme's default (80, 443) equal to the catalogue's. An
+/// address with user information before the host ("http://host@other/") is
+/// not the catalogue's.
+bool IsCatalogueAddress(std::u16string_view address);
 
 /// The host name of "name[:port]" without the port. A bracketed IPv6 literal
 /// ("[::1]:8408") gives the address without its brackets ("::1").

@@ -3,6 +3,7 @@
 #include "app/CommandCallback.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
+#include "net/Endpoints.h"
 #include "net/MirrorList.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Number.h"
@@ -57,9 +58,12 @@ public:
                 Internal(segments[1], segments[2]);
             return true;
         }
-        if (StartsWithIgnoringCase(address, u"javascript:") || StartsWithIgnoringCase(address, u"mailto:") ||
-            StartsWithIgnoringCase(address, u"res:") ||
-            StartsWithIgnoringCase(segments.front(), u"search.php"))
+        // Scripts run in the page itself. A search page loads in the page
+        // only from the catalogue: the rule reads nothing but the last path
+        // component, which any address of any scheme can end in.
+        if (StartsWithIgnoringCase(address, u"javascript:"))
+            return false;
+        if (StartsWithIgnoringCase(segments.front(), u"search.php") && IsCatalogueAddress(address))
             return false;
         return HandOver(address);
     }

@@ -23,10 +23,12 @@ std::u16string LinkNameOf(std::u16string_view address);
 std::vector<std::u16string> SplitLinkName(std::u16string_view linkName);
 
 /// Classifies the navigations of a catalogue page. Internal links (link names
-/// beginning "torvanelle_") become commands on the frame; script, mail and
-/// built-in addresses and search pages load in the page; every other address
-/// goes to the desktop's default handler when it is an http or https address
-/// and is dropped silently otherwise.
+/// beginning "torvanelle_") become commands on the frame; "javascript:"
+/// addresses and the catalogue's own search pages load in the page; every
+/// other address goes to the desktop's default handler when it is an http or
+/// https address with a host and is dropped silently otherwise (a mail
+/// address, a share, a program: nothing but the user's browser is ever
+/// started).
 class GLinkRouter
 {
 public:

@@ -16,13 +16,13 @@ TShownSettings ReadShownSettings(const std::u16string& file)
     return shown;
 }
 
-int ApplySettingsQuery(const std::u16string& file, std::u16string_view address)
+TAppliedSettings ApplySettingsQuery(const std::u16string& file, std::u16string_view address)
 {
+    TAppliedSettings applied;
     size_t question = address.find(u'?');
     if (question == std::u16string_view::npos)
-        return 0;
+        return applied;
     std::u16string_view query = address.substr(question + 1);
-    int written = 0;
     size_t start = 0;
     while (start <= query.size())
     {
@@ -38,12 +38,12 @@ int ApplySettingsQuery(const std::u16string& file, std::u16string_view address)
             const char16_t* key = name == u"serverType"  ? kServerType
                                   : name == u"fastClose" ? kFastClose
                                                          : nullptr;
-            if (key != nullptr && WriteSetting(file, kMainSection, key, value))
-                ++written;
+            if (key != nullptr)
+                ++(WriteSetting(file, kMainSection, key, value) ? applied.written : applied.failed);
         }
         start = end + 1;
     }
-    return written;
+    return applied;
 }
 
 } // namespace qm::settings

@@ -17,11 +17,19 @@ struct TShownSettings
 /// for the page.
 TShownSettings ReadShownSettings(const std::u16string& file);
 
+/// What a navigation of the settings page did to the settings file.
+struct TAppliedSettings
+{
+    int written = 0; ///< settings stored
+    int failed = 0;  ///< settings that could not be stored (a full disk, a read-only folder)
+
+    bool operator==(const TAppliedSettings&) const = default;
+};
+
 /// Applies a navigation of the settings page: the text after the first "?" is
 /// split at every "_"; "serverType=V" writes V to "server_type" and
 /// "fastClose=V" writes V to "fast_close" (names are case-sensitive, values
-/// are written as they are). Everything else is ignored. Returns the number of
-/// settings written.
-int ApplySettingsQuery(const std::u16string& file, std::u16string_view address);
+/// are written as they are). Everything else is ignored.
+TAppliedSettings ApplySettingsQuery(const std::u16string& file, std::u16string_view address);
 
 } // namespace qm::settings

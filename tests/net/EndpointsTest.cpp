@@ -1,6 +1,7 @@
 #include "net/Endpoints.h"
 
 #include "platform/Text.h"
+#include "tests/support/CatalogueHostGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,63 @@ TEST(EndpointsTest, InternalLinkHostIsNeverResolvable)
     ASSERT_GT(host.size(), 8u);
     EXPECT_EQ(host.substr(host.size() - 8), u".invalid");
     EXPECT_NE(host, CatalogueHost());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(CatalogueAddressTest, OnlyWebAddressesOnTheCatalogueHost)
+{
+    struct TCase
+    {
+        const char16_t* catalogue;
+        const char16_t* address;
+        bool own;
+    };
+    const TCase cases[] = {
+        {u"www.c.test:8408", u"http://www.c.test:8408/flash/clientweb/search.php", true},
+        {u"www.c.test:8408", u"HTTP://WWW.C.Test:8408/x", true},
+        {u"www.c.test:8408", u"https://www.c.test:8408/x", true},
+        {u"www.c.test:8408", u"http://www.c.test:8408", true},
+        {u"www.c.test:8408", u"http://www.c.test:8408?q", true},
+        {u"www.c.test:8408", u"http://www.c.test:8408\\x", true},
+        {u"www.c.test:8408", u"http://www.c.test/x", false},
+        {u"www.c.test:8408", u"http://www.c.test:8409/x", false},
+        {u"www.c.test:8408", u"http://www.c.test:08408/x", true},
+        {u"www.c.test:8408", u"http://www.c.test:84a8/x", false},
+        {u"www.c.test:8408", u"http://www.c.test:/x", false},
+        {u"www.c.test:8408", u"http://dlb.c.test:8408/x", false},
+        {u"www.c.test:8408", u"http://www.c.test.evil:8408/x", false},
+        {u"www.c.test:8408", u"http://www.c.test:8408@evil.test/x", false},
+        {u"www.c.test:8408", u"http://evil.test/www.c.test:8408/x", false},
+        {u"www.c.test:8408", u"smb://www.c.test:8408/search.php", false},
+        {u"www.c.test:8408", u"ftp://www.c.test:8408/x", false},
+        {u"www.c.test:8408", u"file:///www.c.test:8408/x", false},
+        {u"www.c.test:8408", u"http:www.c.test:8408/x", false},
+        {u"www.c.test:8408", u"//www.c.test:8408/x", false},
+        {u"www.c.test:8408", u"search.php", false},
+        {u"www.c.test:8408", u"", false},
+        // Default ports of the schemes.
+        {u"www.c.test", u"http://www.c.test/x", true},
+        {u"www.c.test", u"http://www.c.test:80/x", true},
+        {u"www.c.test", u"https://www.c.test/x", false},
+        {u"www.c.test:443", u"https://www.c.test/x", true},
+        {u"127.0.0.1:9000", u"http://127.0.0.1:9000/x", true},
+        {u"127.0.0.1:9000", u"http://localhost:9000/x", false},
+        {u"[::1]:9000", u"http://[::1]:9000/x", true},
+        {u"[::1]:9000", u"http://[::2]:9000/x", false},
+    };
+    for (const TCase& c : cases)
+    {
+        qm::test::GCatalogueHostGuard catalogue(c.catalogue);
+        EXPECT_EQ(IsCatalogueAddress(c.address), c.own)
+            << qm::Utf16ToUtf8(c.catalogue) << " " << qm::Utf16ToUtf8(c.address);
+    }
+    // Back on the built-in host.
+    EXPECT_EQ(CatalogueHost(), qm::Utf8ToUtf16(QUILLMOOR_CATALOGUE_HOST));
+    EXPECT_TRUE(IsCatalogueAddress(u"http://" + CatalogueHost() + u"/flash/clientweb/search.php"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/CatalogueHostGuard.h"
 #include "tests/support/TempFolder.h"
 
 #include <climits>
@@ -260,20 +261,58 @@ TEST_F(LinkRouterTest, LinksOfTheGeneratedPagesComeBack)
 
 TEST_F(LinkRouterTest, PagesThatLoadInTheBrowser)
 {
+    qm::test::GCatalogueHostGuard catalogue(u"www.catalogue.test:8408");
     const TRouteCase cases[] = {
         {u"javascript:void(0)", false, {}, {}},
         {u"JavaScript:alert(1)", false, {}, {}},
         {u"JAVASCRIPT:x", false, {}, {}},
-        {u"mailto:a@b.example", false, {}, {}},
-        {u"MAILTO:a@b.example", false, {}, {}},
-        {u"MailTo:x", false, {}, {}},
-        {u"res://ieframe.dll/navcancl.htm", false, {}, {}},
-        {u"RES:abc", false, {}, {}},
-        {u"http://h/search.php?key=abc", false, {}, {}},
-        {u"http://h/dir/Search.PHP", false, {}, {}},
-        {u"http://h/SEARCH.PHP?keyword=a_b", false, {}, {}},
-        {u"http://h/search.php_x", false, {}, {}},
-        {u"search.php", false, {}, {}},
+        // The catalogue's own search pages.
+        {u"http://www.catalogue.test:8408/flash/clientweb/search.php?key=abc", false, {}, {}},
+        {u"http://www.catalogue.test:8408/dir/Search.PHP", false, {}, {}},
+        {u"HTTP://WWW.Catalogue.TEST:8408/SEARCH.PHP?keyword=a_b", false, {}, {}},
+        {u"http://www.catalogue.test:8408/search.php_x", false, {}, {}},
+        {u"https://www.catalogue.test:8408/search.php", false, {}, {}},
+    };
+    for (const auto& c : cases)
+        Check(m_router, m_commands, m_handler, c);
+}
+
+TEST_F(LinkRouterTest, LetThroughRulesHoldForTheCataloguesOwnAddressesOnly)
+{
+    // Whatever its last path component says, an address of another scheme
+    // never loads in the page (where the web engine would hand it to the
+    // desktop) and never reaches the desktop; one of another web host goes
+    // to the user's browser like any other web address.
+    qm::test::GCatalogueHostGuard catalogue(u"www.catalogue.test:8408");
+    const TRouteCase cases[] = {
+        {u"mailto:a@b.example", true, {}, {}},
+        {u"MAILTO:a@b.example", true, {}, {}},
+        {u"MailTo:x", true, {}, {}},
+        {u"res://ieframe.dll/navcancl.htm", true, {}, {}},
+        {u"RES:abc", true, {}, {}},
+        {u"smb://127.0.0.1/share/search.php", true, {}, {}},
+        {u"ssh://user@127.0.0.1/search.php", true, {}, {}},
+        {u"foo://x/search.php", true, {}, {}},
+        {u"file:///tmp/search.php", true, {}, {}},
+        {u"ftp://www.catalogue.test:8408/search.php", true, {}, {}},
+        {u"search.php", true, {}, {}},
+        {u"search.php?keyword=a", true, {}, {}},
+        {u"mailto:x@y/search.php", true, {}, {}},
+        {u"http://h/search.php?key=abc", true, {}, u"http://h/search.php?key=abc"},
+        {u"http://h/dir/Search.PHP", true, {}, u"http://h/dir/Search.PHP"},
+        {u"http://www.catalogue.test/search.php", true, {}, u"http://www.catalogue.test/search.php"},
+        {u"http://www.catalogue.test:8409/search.php",
+         true,
+         {},
+         u"http://www.catalogue.test:8409/search.php"},
+        {u"http://www.catalogue.test:8408@evil.test/search.php",
+         true,
+         {},
+         u"http://www.catalogue.test:8408@evil.test/search.php"},
+        {u"http://evil.test/www.catalogue.test:8408/search.php",
+         true,
+         {},
+         u"http://evil.test/www.catalogue.test:8408/search.php"},
     };
     for (const auto& c : cases)
         Check(m_router, m_commands, m_handler, c);

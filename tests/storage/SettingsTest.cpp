@@ -4,6 +4,7 @@
 #include "storage/SettingsKeys.h"
 #include "storage/SettingsPage.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
@@ -102,7 +103,8 @@ TEST_F(SettingsTest, NavigationQueryWritesTheTwoSettings)
     {
         std::filesystem::remove(m_root.Path() + "config/play.ini");
         const auto file = SettingsFile();
-        EXPECT_EQ(ApplySettingsQuery(file, c.address), c.written) << qm::Utf16ToUtf8(c.address);
+        EXPECT_EQ(ApplySettingsQuery(file, c.address), (TAppliedSettings{c.written, 0}))
+            << qm::Utf16ToUtf8(c.address);
         EXPECT_EQ(ReadSetting(file, kMainSection, kServerType, u"-"), c.serverType)
             << qm::Utf16ToUtf8(c.address);
         EXPECT_EQ(ReadSetting(file, kMainSection, kFastClose, u"-"), c.fastClose)
@@ -132,6 +134,34 @@ TEST_F(SettingsTest, UnwritableConfigFolderGivesDefaultsAndFailedWrites)
     const auto file = SettingsFile();
     EXPECT_EQ(ReadNumber(file, kMainSection, kFastClose, kFastCloseDefault), 1);
     EXPECT_FALSE(WriteSetting(file, kMainSection, kFastClose, u"0"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SettingsTest, NavigationQueryReportsSettingsThatCouldNotBeStored)
+{
+    // A full disk, and a config folder where no file can be made (a folder
+    // of the kernel's: not even root writes there).
+    StorePlayIni("[main]\r\nserver_type=0\r\nfast_close=1\r\n");
+    const auto file = SettingsFile();
+    {
+        qm::test::GFullDiskGuard full;
+        EXPECT_EQ(ApplySettingsQuery(file, u"config.html?serverType=1_fastClose=0_x=1"),
+                  (TAppliedSettings{0, 2}));
+    }
+    EXPECT_EQ(ReadSetting(file, kMainSection, kServerType, u"-"), u"0");
+    EXPECT_EQ(ReadSetting(file, kMainSection, kFastClose, u"-"), u"1");
+    EXPECT_EQ(m_root.Read("config/play.ini"), "[main]\r\nserver_type=0\r\nfast_close=1\r\n");
+    EXPECT_EQ(ApplySettingsQuery(file, u"config.html?serverType=1"), (TAppliedSettings{1, 0}));
+
+    std::filesystem::remove_all(m_root.Path() + "config");
+    std::filesystem::create_directory_symlink("/proc/self/fdinfo", m_root.Path() + "config");
+    EXPECT_EQ(ApplySettingsQuery(SettingsFile(), u"config.html?fastClose=0_serverType=1"),
+              (TAppliedSettings{0, 2}));
+    EXPECT_EQ(ReadNumber(SettingsFile(), kMainSection, kFastClose, kFastCloseDefault), 1);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "storage/Settings.h"
 #include "storage/SettingsPage.h"
 
+#include <QTimer>
+#include <QWidget>
+
 namespace qm
 {
 
@@ -27,11 +30,14 @@ bool GConfigView::AlwaysReload() const
     return true;
 }
 
-std::u16string GConfigView::SettingsPageAddress()
+std::u16string GConfigView::SettingsPageAddress(bool saveFailed)
 {
     settings::TShownSettings shown = settings::ReadShownSettings(settings::SettingsFile());
-    return net::LocalPageAddress(net::page::kConfig, {}) + u"?serverType=" + ToDecimal(shown.serverType) +
-           u"_fastClose=" + ToDecimal(shown.fastClose);
+    std::u16string address = net::LocalPageAddress(net::page::kConfig, {}) + u"?serverType=" +
+                             ToDecimal(shown.serverType) + u"_fastClose=" + ToDecimal(shown.fastClose);
+    if (saveFailed)
+        address += u"_saveFailed=1";
+    return address;
 }
 
 void GConfigView::Load(const std::vector<std::u16string>&, int32_t)
@@ -41,7 +47,18 @@ void GConfigView::Load(const std::vector<std::u16string>&, int32_t)
 
 bool GConfigView::OnBeforeNavigate(const std::u16string& address)
 {
-    settings::ApplySettingsQuery(settings::SettingsFile(), address);
+    const settings::TAppliedSettings applied =
+        settings::ApplySettingsQuery(settings::SettingsFile(), address);
+    if (applied.failed > 0)
+    {
+        // The page shows what it asked for, but the file kept the old
+        // values: show what is stored, and say that the change was lost.
+        // Not from inside the page's navigation: once it has been answered.
+        if (QWidget* window = PageHost().Window())
+        {
+            QTimer::singleShot(0, window, [this] { PageHost().Navigate(SettingsPageAddress(true)); });
+        }
+    }
     return false;
 }
 

@@ -98,6 +98,10 @@ public:
         m_progress->setObjectName(QStringLiteral("progress"));
         for (QLabel* field : {m_status, m_message})
         {
+            // The message holds the game's name from the catalogue: never
+            // read as markup (a picture tag would read any file, or a device
+            // that never ends, on the window thread).
+            field->setTextFormat(Qt::PlainText);
             field->setAutoFillBackground(true);
             QPalette palette = field->palette();
             palette.setColor(QPalette::Window, kFieldBackground);

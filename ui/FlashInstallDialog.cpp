@@ -141,6 +141,7 @@ GFlashInstallDialog::GFlashInstallDialog(QWidget* parent, maint::GFlashInstall::
     setFixedSize(units.X(186), units.Y(53));
 
     m_impl->text->setObjectName(QStringLiteral("2037"));
+    m_impl->text->setTextFormat(Qt::PlainText);
     m_impl->text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QRect textRect = units.Rect(5, 5, 176, 8);
     textRect.setHeight(std::max(textRect.height(), units.LineHeight()));
@@ -229,6 +230,7 @@ maint::EFlashInstallResult RunFlashInstall(QWidget* parent, TFlashInstallSeams s
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QMessageBox box(QMessageBox::NoIcon, ToQ(maint::kFlashInstallCaption), shown, QMessageBox::Ok,
                         parent);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     return result;

@@ -199,6 +199,34 @@ TEST(ClientPagesTest, ConfigPageShowsTheQueryAndReportsChanges)
     }
 }
 
+TEST(ClientPagesTest, ConfigPageSaysWhenAChangeWasNotSaved)
+{
+    const struct
+    {
+        const char* query;
+        bool told;
+    } kCases[] = {
+        {"?serverType=0_fastClose=1_saveFailed=1", true},
+        {"?saveFailed=1_serverType=1_fastClose=0", true},
+        {"?serverType=0_fastClose=1", false},
+        {"?serverType=0_fastClose=1_saveFailed=0", false},
+        {"", false},
+    };
+    for (const auto& c : kCases)
+    {
+        std::string json = RunPage(u"config.html", std::string("file:///h/config.html") + c.query);
+        SCOPED_TRACE(json);
+        EXPECT_NE(
+            json.find(std::string("\"saveFailed\":{\"checked\":false,\"textContent\":\"\",\"innerHTML\":"
+                                  "\"\",\"hidden\":") +
+                      (c.told ? "false" : "true")),
+            std::string::npos);
+    }
+    // The message itself is in the page, in Chinese.
+    const std::string page = Installed(u"config.html");
+    EXPECT_NE(page.find("id=\"saveFailed\" hidden"), std::string::npos);
+}
+
 TEST(ClientPagesTest, NoExplainPageShowsTheNameAsText)
 {
     const struct

@@ -18,6 +18,7 @@ for (const match of html.matchAll(/<(\w+)([^>]*)\sid="([^"]+)"([^>]*)>/g)) {
     const name = (/name="(\w+)"/.exec(attributes) || [])[1] || '';
     elements[match[3]] = {
         tag: match[1], type, name, checked: false, textContent: '', innerHTML: '', listeners: {},
+        hidden: /\shidden(?=[\s=]|$)/.test(attributes),
         addEventListener(event, handler) { (this.listeners[event] = this.listeners[event] || []).push(handler); },
     };
 }
@@ -51,5 +52,5 @@ if (changeId) {
 
 const shown = {};
 for (const [id, e] of Object.entries(elements))
-    shown[id] = { checked: e.checked, textContent: e.textContent, innerHTML: e.innerHTML };
+    shown[id] = { checked: e.checked, textContent: e.textContent, innerHTML: e.innerHTML, hidden: e.hidden };
 process.stdout.write(JSON.stringify({ elements: shown, navigatedTo }));

@@ -7,6 +7,7 @@
 // test runner interrupts it.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -252,6 +253,47 @@ export class Harness {
         this.nginx = null;
         await stop(this.server);
         this.server = null;
+        if (this.hostile) {
+            const server = this.hostile;
+            this.hostile = null;
+            server.closeAllConnections?.();
+            await new Promise((resolve) => server.close(resolve));
+        }
+    }
+
+    // A lying catalogue on the test port instead of the bundled server: a
+    // loopback server of this test that answers the paths it is given and
+    // 404 to the rest, whatever host was asked for, and logs every request
+    // as the catalogue server does. A route is a page (HTML text) or
+    // {status, location, body}.
+    async startHostileCatalogue(routes) {
+        await this.requirePortFree();
+        const server = http.createServer((request, response) => {
+            let body = 0;
+            request.on("data", (chunk) => (body += chunk.length));
+            request.on("end", () => {
+                fs.appendFileSync(
+                    this.requestLog,
+                    `${request.method} ${request.headers.host} ${request.url.replaceAll(" ", "%20")} ${body}\n`,
+                );
+                const route = routes[request.url];
+                const answer =
+                    route === undefined
+                        ? { status: 404, body: "<html><body>missing</body></html>" }
+                        : typeof route === "string"
+                          ? { status: 200, body: route }
+                          : route;
+                const headers = { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" };
+                if (answer.location) headers.Location = answer.location;
+                response.writeHead(answer.status ?? 200, headers);
+                response.end(answer.body ?? "");
+            });
+        });
+        await new Promise((resolve, reject) => {
+            server.once("error", reject);
+            server.listen(this.port, "127.0.0.1", resolve);
+        });
+        this.hostile = server;
     }
 
     // The recording stand-in for the desktop's default handler: the first

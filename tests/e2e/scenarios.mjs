@@ -124,6 +124,87 @@ async function clickLink(page, href) {
     await clickElement(page, `a[href="${href}"]`);
 }
 
+// Where the page's view starts on the screen: the pointer of the virtual X
+// server is moved over the window until the page sees it.
+async function viewOrigin(h, page) {
+    await page.evaluate(() => {
+        window.qmPointer = null;
+        window.addEventListener(
+            "mousemove",
+            (e) => (window.qmPointer = [e.screenX - e.clientX, e.screenY - e.clientY]),
+            { capture: true },
+        );
+    });
+    const { width, height } = h.geometry;
+    for (const fy of [0.5, 0.35, 0.7]) {
+        for (const fx of [0.5, 0.1, 0.9, 0.3, 0.7]) {
+            const [x, y] = [Math.round(width * fx), Math.round(height * fy)];
+            h.xdotool("mousemove", "--sync", String(h.geometry.x + x + 3), String(h.geometry.y + y + 3));
+            h.xdotool("mousemove", "--sync", String(h.geometry.x + x), String(h.geometry.y + y));
+            const origin = await waitFor("the pointer over the page", () => page.evaluate(() => window.qmPointer), 400, 50).catch(
+                () => null,
+            );
+            if (origin) return origin;
+        }
+    }
+    throw new Error(`the pointer never reached ${page.url()}`);
+}
+
+// Clicks an element with the pointer of the virtual X server, as the user
+// does: new windows and hand-overs to the desktop answer only such a click
+// (a click made inside the engine through its debugging port is no act of
+// the user on the client's window).
+async function userClick(h, page, selector) {
+    const box = await waitFor(`${selector} in ${page.url()}`, () =>
+        page.evaluate((s) => {
+            const element = document.querySelector(s);
+            if (!element) return null;
+            element.scrollIntoView({ block: "center" });
+            const r = element.getBoundingClientRect();
+            return r.width > 0 && r.height > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+        }, selector),
+    );
+    const [ox, oy] = await viewOrigin(h, page);
+    const x = Math.round(ox + box.x + Math.min(box.width / 2, 10));
+    const y = Math.round(oy + box.y + box.height / 2);
+    // (A synchronous move to where the pointer already is would wait for ever.)
+    h.xdotool("mousemove", "--sync", String(x + 3), String(y + 3));
+    h.xdotool("mousemove", "--sync", String(x), String(y));
+    h.xdotool("click", "1");
+}
+
+// A page of a lying catalogue: plain HTML in UTF-8 with a heading.
+function hostilePage(title, body) {
+    return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>${body}</body></html>`;
+}
+
+// The three start pages of a lying catalogue; `pages` replaces some of them.
+function hostileCatalogue(pages) {
+    const root = "/flash/clientweb/";
+    return {
+        [root + "left.html"]: hostilePage("游戏分类", '<a href="torvanelle_caregory_1">动作类</a>'),
+        [root + "tuijian.html"]: hostilePage("推荐游戏", "<p>nothing</p>"),
+        [root + "bang/0_bang.html"]: hostilePage("热门游戏排行", "<p>nothing</p>"),
+        ...Object.fromEntries(Object.entries(pages).map(([path, page]) => [root + path, page])),
+    };
+}
+
+async function startHostile(h, pages) {
+    await h.startDisplay();
+    await h.startHostileCatalogue(hostileCatalogue(pages));
+    await h.startClient();
+    return {
+        left: await h.page("the category list", h.webRoot + "left.html"),
+        main: await h.page("the recommendations", h.webRoot + "tuijian.html"),
+        side: await h.page("the top list", h.webRoot + "bang/0_bang.html"),
+    };
+}
+
+// Requests that reached the test's server for any host but the catalogue's.
+function strayRequests(h) {
+    return h.requests().filter((r) => r.host !== `${kHostName}:${h.port}`);
+}
+
 export const scenarios = {
     // After start: the category list under its title page on the left, the
     // recommendations in the main pane, the top list under its title page on
@@ -520,7 +601,7 @@ export const scenarios = {
     // once; the page stays.
     async external_link(h, expect) {
         const { left } = await startOnline(h);
-        await clickLink(left, "https://ruffle.rs/");
+        await userClick(h, left, 'a[href="https://ruffle.rs/"]');
         await waitFor("the default handler to be started", () => h.openedAddresses().length > 0, 10000);
         await sleep(1500);
         const opened = h.openedAddresses();
@@ -555,9 +636,9 @@ export const scenarios = {
             }
         });
         const pagesBefore = h.pages().length;
-        await clickElement(left, "#e2e-blank-external");
+        await userClick(h, left, "#e2e-blank-external");
         await waitFor("the default handler for the new-window link", () => h.openedAddresses().length > 1, 10000);
-        await clickElement(left, "#e2e-blank-internal");
+        await userClick(h, left, "#e2e-blank-internal");
         const charts = await h.page("the charts from a new-window link", h.webRoot + "charts.html");
         expect("an internal new-window link shows its page", (await heading(charts)) === "游戏排行榜");
         await sleep(1500);
@@ -735,5 +816,150 @@ export const scenarios = {
             files.length === 0,
             files.map((r) => r.line).join(" | "),
         );
+    },
+
+    // A lying catalogue whose page asks the desktop for other schemes and
+    // opens windows by itself: nothing but a web address reaches the
+    // desktop's default handler, and only one for each click of the user.
+    async hostile_links(h, expect) {
+        const elsewhere = `http://elsewhere.localhost:${h.port}/`;
+        const schemes = [
+            "mailto:someone@example.test",
+            "res://ieframe.dll/navcancl.htm",
+            "smb://127.0.0.1/share/search.php",
+            "ssh://127.0.0.1/search.php",
+            "foo://x/search.php",
+        ];
+        let links = "";
+        schemes.forEach((target, i) => {
+            links +=
+                `<p><a id="l${i}" href="${target}">link ${i}</a> ` +
+                `<a id="b${i}" target="_blank" href="${target}">blank ${i}</a> ` +
+                `<button id="o${i}" onclick="window.open('${target}')">open ${i}</button> ` +
+                `<button id="h${i}" onclick="location.href = '${target}'">href ${i}</button></p>`;
+        });
+        links +=
+            `<p><a id="web" href="${elsewhere}clicked">web</a> ` +
+            `<button id="many" onclick="for (var i = 0; i < 5; ++i) window.open('${elsewhere}many' + i); location.href = '${elsewhere}many'">many</button></p>`;
+        // As it loads and for three seconds after: windows, new addresses and
+        // clicks on its own links, with no click of the user.
+        const pushy =
+            `<a id="auto" target="_blank" href="${elsewhere}auto">auto</a>` +
+            `<script>var n = 0; function push() { window.open('${elsewhere}w' + n); window.open('mailto:x@y.test');` +
+            ` document.getElementById('auto').click(); location.href = (n % 2 ? 'smb://127.0.0.1/s/search.php' : '${elsewhere}h' + n);` +
+            ` if (++n < 20) setTimeout(push, 150); } push();</script>`;
+        const { main } = await startHostile(h, { "tuijian.html": hostilePage("推荐游戏", links + pushy) });
+        const pagesAtStart = h.pages().length;
+        await sleep(4000);
+        expect(
+            "a page opens nothing by itself",
+            h.openedAddresses().length === 0,
+            JSON.stringify(h.openedAddresses()),
+        );
+        expect(
+            "and no window",
+            h.pages().length === pagesAtStart && h.pages().every((p) => !p.url().includes("elsewhere")),
+            h.pages().map((p) => p.url()).join(", "),
+        );
+        expect("the page stays", main.url() === h.webRoot + "tuijian.html", main.url());
+
+        for (let i = 0; i < schemes.length; ++i) {
+            for (const how of ["l", "b", "o", "h"]) await userClick(h, main, `#${how}${i}`);
+        }
+        await sleep(1500);
+        expect(
+            "no other scheme reaches the desktop, however the page asks",
+            h.openedAddresses().length === 0,
+            JSON.stringify(h.openedAddresses()),
+        );
+        expect("the page still stays", main.url() === h.webRoot + "tuijian.html", main.url());
+
+        await userClick(h, main, "#web");
+        await waitFor("the web link in the user's browser", () => h.openedAddresses().length > 0, 10000);
+        await userClick(h, main, "#many");
+        await waitFor("one address for the second click", () => h.openedAddresses().length > 1, 10000);
+        await sleep(2000);
+        const opened = h.openedAddresses();
+        expect(
+            "one web address for each click",
+            opened.length === 2 &&
+                opened[0] === `${elsewhere}clicked` &&
+                [`${elsewhere}many0`, `${elsewhere}many`].includes(opened[1]),
+            JSON.stringify(opened),
+        );
+        expect("no other site was loaded in the client", strayRequests(h).length === 0,
+            strayRequests(h).map((r) => r.line).join(" | "));
+    },
+
+    // Redirects of a lying catalogue and a hostile description: to another
+    // site or scheme they are not followed; no pane shows a file of the
+    // machine.
+    async hostile_redirects(h, expect) {
+        const elsewhere = `http://elsewhere.localhost:${h.port}/`;
+        const id = 5301;
+        const folder = path.join(h.dataFolder(), String(id));
+        fs.mkdirSync(folder, { recursive: true });
+        const record = `[main]\r\nname=重定向游戏\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`;
+        fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
+        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", "1001.swf");
+        fs.copyFileSync(sample, path.join(folder, `${id}.swf`));
+        fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
+        fs.writeFileSync(
+            path.join(folder, `${id}.html`),
+            '<meta http-equiv="refresh" content="0;url=file:///etc/passwd"><p>说明</p>' +
+                '<a id="mail" href="mailto:someone@example.test">mail</a>',
+        );
+
+        const { left, main, side } = await startHostile(h, {
+            "left.html": hostilePage(
+                "游戏分类",
+                `<meta http-equiv="refresh" content="0;url=${elsewhere}refreshed"><a href="torvanelle_local_new">local</a>`,
+            ),
+            "tuijian.html": hostilePage(
+                "推荐游戏",
+                `<script>setTimeout(function () { location.replace('${elsewhere}scripted'); }, 200);` +
+                    ` setTimeout(function () { location.href = 'file:///etc/passwd'; }, 600);</script>`,
+            ),
+            "bang/0_bang.html": { status: 302, location: `${elsewhere}moved` },
+        });
+        await sleep(3000);
+        expect("a refresh to another site is not followed", left.url() === h.webRoot + "left.html", left.url());
+        expect("nor a script's", main.url() === h.webRoot + "tuijian.html", main.url());
+        const shown = h.pages().map((p) => p.url());
+        expect(
+            "no pane shows another site or a file of the machine",
+            shown.every((u) => !u.includes("elsewhere") && !u.startsWith("file:///etc")),
+            shown.join(", "),
+        );
+        expect("no other site was asked for", strayRequests(h).length === 0,
+            strayRequests(h).map((r) => r.line).join(" | "));
+        expect("nothing reached the desktop", h.openedAddresses().length === 0, JSON.stringify(h.openedAddresses()));
+        expect("the side pane did not follow the HTTP redirect", !side.url().includes("elsewhere"), side.url());
+
+        // The description of a game of the library, with a refresh to
+        // /etc/passwd and a mail link, shown in the explanation panel.
+        h.focusWindow();
+        h.clickWindow(kTabX.local, kBarY);
+        const local = await h.page("the new local games", "/html/local_new.html");
+        await clickElement(local, "a.name");
+        await h.page(
+            "the game player",
+            (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html"),
+            30000,
+        );
+        h.clickWindow(578, 578); // the play bar's explanation button
+        const text = await h.page("the game's description", `/data/${id}/${id}.html`);
+        await sleep(2000);
+        expect("the description stays", text.url().endsWith(`/data/${id}/${id}.html`), text.url());
+        const body = await text.evaluate(() => document.body.innerText);
+        expect("it does not show /etc/passwd", !body.includes("root:"), body.substring(0, 80));
+        expect(
+            "no page shows /etc/passwd",
+            h.pages().every((p) => !p.url().startsWith("file:///etc")),
+            h.pages().map((p) => p.url()).join(", "),
+        );
+        await userClick(h, text, "#mail");
+        await sleep(1500);
+        expect("its mail link reaches nothing", h.openedAddresses().length === 0, JSON.stringify(h.openedAddresses()));
     },
 };

@@ -3,9 +3,11 @@
 
 #include "ui/DownloadBar.h"
 
+#include "tests/support/TempFolder.h"
 #include "tests/ui/WidgetTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -107,6 +109,42 @@ TEST_F(DownloadBarTest, AFailureTurnsTheMessageRedAndResetsTheProgress)
     m_bar.BeginDownload(u"Abc");
     ASSERT_TRUE(RunUntil([&] { return !m_bar.InFailureMode(); }));
     EXPECT_EQ(TextColour("message"), QColor(85, 85, 85));
+}
+
+TEST_F(DownloadBarTest, NamesAndMessagesShowAsTheyAreNeverAsMarkup)
+{
+    // A picture on disk 240 pixels high: read as markup, the name would show
+    // it (and a tag naming a device that never ends would hang the window).
+    test::GTempFolder folder;
+    const QString picture = QString::fromStdString(folder.Path()) + QStringLiteral("tall.png");
+    QImage tall(4, 240, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    ASSERT_TRUE(tall.save(picture));
+    const std::u16string markup =
+        u"<img src=\"" + picture.toStdU16String() + u"\"><b>粗</b><font size=7>大</font>";
+    struct TCase
+    {
+        const char* name;
+        std::function<void()> post;
+        std::u16string shown;
+    };
+    const TCase cases[] = {
+        {"name of a download", [&] { m_bar.BeginDownload(markup); },
+         u"正在下载" + markup + u"，请稍候，部分游戏较大，请耐心等候。"},
+        {"failure message", [&] { m_bar.ShowFailure(markup); }, markup},
+    };
+    for (const TCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FromWorker(c.post);
+        ASSERT_TRUE(RunUntil([&] { return m_bar.MessageText() == c.shown; }));
+        for (const char* field : {"message", "status"})
+            EXPECT_EQ(Field(field)->textFormat(), Qt::PlainText) << field;
+        // As plain text the whole line wraps into a few lines of text; the
+        // picture would make it at least 240 pixels high.
+        EXPECT_LT(Field("message")->heightForWidth(396), 120);
+        EXPECT_LT(Field("message")->sizeHint().height(), 120);
+    }
 }
 
 TEST_F(DownloadBarTest, ManyTextsFromSeveralThreadsEndWithTheLastOfEach)

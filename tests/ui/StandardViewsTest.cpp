@@ -7,6 +7,7 @@
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WidgetTestSupport.h"
@@ -17,7 +18,9 @@
 #include "ui/ViewBase.h"
 #include "ui/ViewTable.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace
@@ -259,6 +262,46 @@ TEST_F(StandardViewsTest, SettingsPageNavigationsWriteTheSettingsAndAreNeverRout
     StartWithNewest();
     m_table->ShowGroup(2, {}, 0);
     EXPECT_EQ(Take().back(), (TNavigation{kConfigHost, page + u"?serverType=1_fastClose=0"}));
+}
+
+TEST_F(StandardViewsTest, SettingsPageShowsWhatIsStoredWhenAChangeCannotBeSaved)
+{
+    const std::u16string file = settings::SettingsFile();
+    const std::u16string page = Local(u"config.html");
+    ASSERT_TRUE(settings::WriteSetting(file, settings::kMainSection, settings::kServerType, u"0"));
+    ASSERT_TRUE(settings::WriteSetting(file, settings::kMainSection, settings::kFastClose, u"1"));
+    StartWithNewest();
+    m_table->ShowGroup(2, {}, 0);
+    Take();
+    GPageHostCallback* callback = m_hosts.hosts[kConfigHost]->Callback();
+    ASSERT_NE(callback, nullptr);
+    {
+        test::GFullDiskGuard full;
+        // The page goes on to show what it asked for ...
+        EXPECT_FALSE(callback->OnBeforeNavigate(page + u"?serverType=1_fastClose=0"));
+    }
+    EXPECT_TRUE(Take().empty());
+    // ... and is then replaced by what the file holds, with the message.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Take(),
+              (std::vector<TNavigation>{{kConfigHost, page + u"?serverType=0_fastClose=1_saveFailed=1"}}));
+    EXPECT_EQ(settings::ReadSetting(file, settings::kMainSection, settings::kServerType, u"?"), u"0");
+    EXPECT_EQ(settings::ReadSetting(file, settings::kMainSection, settings::kFastClose, u"?"), u"1");
+
+    // A change that is stored leaves the page as it is.
+    EXPECT_FALSE(callback->OnBeforeNavigate(page + u"?serverType=1_fastClose=1"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(settings::ReadSetting(file, settings::kMainSection, settings::kServerType, u"?"), u"1");
+
+    // A config folder where no file can be made (a kernel folder: not even
+    // root writes there): nothing is stored, the defaults stay in use.
+    std::filesystem::remove_all(m_root.Path() + "config");
+    std::filesystem::create_directory_symlink("/proc/self/fdinfo", m_root.Path() + "config");
+    EXPECT_FALSE(callback->OnBeforeNavigate(page + u"?serverType=1_fastClose=0"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Take(),
+              (std::vector<TNavigation>{{kConfigHost, page + u"?serverType=0_fastClose=1_saveFailed=1"}}));
 }
 
 TEST_F(StandardViewsTest, LocalGamesPagesAreRegeneratedWhenStale)

@@ -4,16 +4,20 @@
 #include "platform/DefaultHandler.h"
 #include "ui/FlashInstallDialog.h"
 #include "ui/web/FlashWindow.h"
+#include "ui/web/NavigationRules.h"
+#include "ui/web/UserGesture.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qm
@@ -40,9 +44,14 @@ public:
     /// The filter chain for a navigation the page did not get from Navigate;
     /// true lets it load.
     virtual bool AcceptPageNavigation(const QUrl& url) = 0;
+    /// A redirect within the page's site; true lets it load.
+    virtual bool AcceptSiteRedirect(const QUrl& url) = 0;
     /// The first address of a new window: true opens the window with it.
-    virtual bool AcceptNewWindow(QWebEnginePage& page, const QUrl& url) = 0;
-    virtual QWebEnginePage* MakeNewWindowPage() = 0;
+    /// granted: the window was asked for in answer to the user's act, so
+    /// its address may go to the desktop.
+    virtual bool AcceptNewWindow(QWebEnginePage& page, const QUrl& url, bool granted) = 0;
+    /// A page asks for a new window.
+    virtual void OnNewWindowRequest(QWebEngineNewWindowRequest& request) = 0;
 
 protected:
     ~GBrowserWindowPages() = default;
@@ -51,38 +60,73 @@ protected:
 namespace
 {
 
+/// What every page of a host is allowed: no window without the user's act,
+/// and no address of an unknown scheme handed to the desktop by the engine
+/// itself (it would start whatever program the desktop has for it).
+void Restrict(QWebEnginePage& page)
+{
+    QWebEngineSettings* settings = page.settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+
 /// The page of the host's window and of the windows it opens.
 class GHostPage : public QWebEnginePage
 {
 public:
-    GHostPage(GBrowserWindowPages& host, QObject* parent) : QWebEnginePage(parent), m_host(host) {}
+    GHostPage(GBrowserWindowPages& host, QObject* parent) : QWebEnginePage(parent), m_host(host)
+    {
+        Restrict(*this);
+        connect(this, &QWebEnginePage::newWindowRequested, this,
+                [this](QWebEngineNewWindowRequest& request) { m_host.OnNewWindowRequest(request); });
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        // Whoever asks, and however: no other scheme loads, and no file
+        // outside the client's own folders is shown.
+        if (!web::IsLoadableScheme(url) || !web::IsShowableFile(url))
+            return false;
         switch (type)
         {
         case NavigationTypeTyped:
             // Only the host itself loads addresses into its page: these are
             // its own navigations, which carry the marker.
             if (isMainFrame)
-                return true;
+                return Accepted(url, isMainFrame);
             break;
         case NavigationTypeReload:
         case NavigationTypeBackForward:
+            // Returning to a page already let through.
+            return Accepted(url, isMainFrame);
         case NavigationTypeRedirect:
-            // Returning to or continuing a navigation already let through.
-            return true;
+            // A server's redirect, a refresh or a script sending the page on
+            // while it loads: within the site it continues what was let
+            // through; to another site or scheme it is treated as a click.
+            if (web::SameSite(url, this->url()) || web::SameSite(url, m_mainFrameUrl))
+                return m_host.AcceptSiteRedirect(url) && Accepted(url, isMainFrame);
+            break;
         default:
             break;
         }
-        return m_host.AcceptPageNavigation(url);
+        return m_host.AcceptPageNavigation(url) && Accepted(url, isMainFrame);
     }
 
-    QWebEnginePage* createWindow(WebWindowType) override { return m_host.MakeNewWindowPage(); }
+    // New windows come through newWindowRequested, which tells whether the
+    // user asked for them.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
+    bool Accepted(const QUrl& url, bool isMainFrame)
+    {
+        if (isMainFrame)
+            m_mainFrameUrl = url;
+        return true;
+    }
+
     GBrowserWindowPages& m_host;
+    QUrl m_mainFrameUrl; ///< the main frame's last navigation let through
 };
 
 /// A window the page asked for, held until its first navigation tells where
@@ -90,7 +134,10 @@ private:
 class GNewWindowPage : public GHostPage
 {
 public:
-    GNewWindowPage(GBrowserWindowPages& host, QObject* parent) : GHostPage(host, parent), m_host(host) {}
+    GNewWindowPage(GBrowserWindowPages& host, QObject* parent, bool granted)
+        : GHostPage(host, parent), m_host(host), m_granted(granted)
+    {
+    }
 
     bool Waiting() const { return m_waiting; }
 
@@ -100,7 +147,8 @@ protected:
         if (!m_waiting)
             return GHostPage::acceptNavigationRequest(url, type, isMainFrame);
         m_waiting = false;
-        if (m_host.AcceptNewWindow(*this, url))
+        if (web::IsLoadableScheme(url) && web::IsShowableFile(url) &&
+            m_host.AcceptNewWindow(*this, url, m_granted))
             return true;
         deleteLater();
         return false;
@@ -109,6 +157,44 @@ protected:
 private:
     GBrowserWindowPages& m_host;
     bool m_waiting = true;
+    bool m_granted;
+};
+
+/// The default handler as the router sees it: it passes an address on only
+/// while the host allows it (in answer to the user's act), and at most one
+/// address per permission.
+class GGatedHandler final : public GDefaultHandler
+{
+public:
+    explicit GGatedHandler(GDefaultHandler* handler) : m_handler(handler) {}
+
+    bool Open(const std::u16string& address) override
+    {
+        if (!m_allowed || m_handler == nullptr)
+            return false;
+        m_allowed = false;
+        m_opened = true;
+        return m_handler->Open(address);
+    }
+
+    /// Allows one address for the routing that follows.
+    void Allow(bool allowed)
+    {
+        m_allowed = allowed;
+        m_opened = false;
+    }
+
+    /// Whether an address was passed on since Allow; ends the permission.
+    bool TakeOpened()
+    {
+        m_allowed = false;
+        return std::exchange(m_opened, false);
+    }
+
+private:
+    GDefaultHandler* m_handler;
+    bool m_allowed = false;
+    bool m_opened = false;
 };
 
 } // namespace
@@ -117,7 +203,7 @@ class GBrowserWindow::TImpl : public GBrowserWindowPages
 {
 public:
     TImpl(GCommandCallback* commands, GCallback* callback, GDefaultHandler* handler)
-        : m_callback(callback), m_router(commands, handler)
+        : m_callback(callback), m_handler(handler), m_router(commands, &m_handler)
     {
     }
 
@@ -137,6 +223,7 @@ public:
         auto* view = new QWebEngineView(parent);
         auto* page = new GHostPage(*this, view);
         view->setPage(page);
+        m_gesture.Watch(view);
         if (m_scriptsDisabled)
             page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         QObject::connect(page, &QWebEnginePage::loadFinished, view,
@@ -207,15 +294,49 @@ public:
             return true;
         if (m_callback != nullptr && !m_callback->OnBeforeNavigate(address))
             return true;
-        return !m_router.Route(address);
+        return !Route(address, m_gesture.Available());
     }
 
-    bool AcceptNewWindow(QWebEnginePage& page, const QUrl& url) override
+    bool AcceptSiteRedirect(const QUrl& url) override
+    {
+        // Not routed, but the callback sees every address the page goes to
+        // (the settings page reads its values from them).
+        if (m_callback != nullptr)
+            m_callback->OnBeforeNavigate(AddressOf(url));
+        return true;
+    }
+
+    /// Routes an address; it may go to the desktop only when handOver says
+    /// so, and a hand-over uses the user's gesture up.
+    bool Route(const std::u16string& address, bool handOver)
+    {
+        m_handler.Allow(handOver);
+        const bool cancel = m_router.Route(address);
+        if (m_handler.TakeOpened())
+            m_gesture.Consume();
+        return cancel;
+    }
+
+    void OnNewWindowRequest(QWebEngineNewWindowRequest& request) override
+    {
+        // A window only in answer to the user's act, one per act: the
+        // engine tells whether the page had the user's activation, and the
+        // host's own record of the user's input says whether it is unused.
+        if (!request.isUserInitiated() || !m_gesture.Available())
+            return;
+        GNewWindowPage* page = MakeNewWindowPage();
+        if (page == nullptr)
+            return;
+        m_gesture.Consume();
+        request.openIn(page);
+    }
+
+    bool AcceptNewWindow(QWebEnginePage& page, const QUrl& url, bool granted) override
     {
         Forget();
-        if (m_router.Route(AddressOf(url)))
+        if (Route(AddressOf(url), granted))
             return false;
-        // The router lets it load (a script, a mail or a search address):
+        // The router lets it load (a script or the catalogue's search page):
         // the page opens in a window of its own, gone when it is closed. The
         // window takes the page once this navigation request has returned.
         auto* window = new QWebEngineView();
@@ -238,11 +359,11 @@ public:
         return true;
     }
 
-    QWebEnginePage* MakeNewWindowPage() override
+    GNewWindowPage* MakeNewWindowPage()
     {
         if (m_view == nullptr)
             return nullptr;
-        auto* page = new GNewWindowPage(*this, m_view.data());
+        auto* page = new GNewWindowPage(*this, m_view.data(), true);
         m_waiting.push_back(page);
         QPointer<GNewWindowPage> guard(page);
         QTimer::singleShot(m_newWindowTimeoutMs, page,
@@ -287,7 +408,9 @@ private:
     }
 
     GCallback* m_callback;
+    GGatedHandler m_handler;
     net::GLinkRouter m_router;
+    GUserGesture m_gesture;
     QPointer<QWebEngineView> m_view;
     bool m_scriptsDisabled = false;
     QPointer<QWebEnginePage> m_page;

@@ -4,10 +4,13 @@
 #include "ui/web/BrowserWindow.h"
 
 #include "storage/StorageLayout.h"
+#include "tests/support/CatalogueHostGuard.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/web/WebTestSupport.h"
 
+#include <QDesktopServices>
+#include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -107,7 +110,41 @@ protected:
         return WaitFor([&] { return done; });
     }
 
+    /// Runs a script in the page and returns its value.
+    QVariant Evaluate(const std::string& script)
+    {
+        QVariant result;
+        bool done = false;
+        m_view->page()->runJavaScript(QString::fromStdString(script),
+                                      [&](const QVariant& value)
+                                      {
+                                          result = value;
+                                          done = true;
+                                      });
+        WaitFor([&] { return done; });
+        return result;
+    }
+
+    /// Clicks the element as the user does: a mouse button pressed and
+    /// released over it on the web engine's input widget.
     bool Click(const std::string& selector)
+    {
+        const QVariantList point =
+            Evaluate("(function () { var e = document.querySelector('" + selector +
+                     "'); if (!e) return null; e.scrollIntoView({block: 'center'});"
+                     " var r = e.getBoundingClientRect();"
+                     " return [r.left + Math.min(r.width / 2, 5), r.top + r.height / 2]; })()")
+                .toList();
+        QWidget* input = m_view->focusProxy() != nullptr ? m_view->focusProxy() : m_view;
+        if (point.size() != 2)
+            return false;
+        const QPoint at(qRound(point[0].toDouble()), qRound(point[1].toDouble()));
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->mapFrom(m_view, at));
+        return true;
+    }
+
+    /// Clicks the element from a script: the page's own doing, no user's act.
+    bool ScriptClick(const std::string& selector)
     {
         return Run("document.querySelector('" + selector + "').click()");
     }
@@ -117,6 +154,8 @@ protected:
     const bool m_app = (QCoreApplication::instance() != nullptr);
     qm::test::GTempFolder m_root;
     GPageServer m_server;
+    // The server stands in for the catalogue.
+    qm::test::GCatalogueHostGuard m_catalogue{m_server.Host16()};
     GRecordingCommands m_commands;
     GRecordingHandler m_handler;
     QWidget m_parent;
@@ -284,15 +323,20 @@ TEST_F(BrowserWindowTest, PopupsThatNeverNavigateAreDroppedAfterTheirTimeOut)
 {
     MakeHost();
     m_host->SetNewWindowTimeout(300);
-    m_server.Serve("/start.html", Page("<p>popups</p>"));
+    m_server.Serve("/start.html", Page("<button id=\"a\" onclick=\"window.open('')\">a</button>"
+                                       "<button id=\"b\" onclick=\"window.open('', 'named')\">b</button>"
+                                       "<button id=\"c\" onclick=\"window.open('/w/torvanelle_local_old')\">"
+                                       "c</button>"));
     ASSERT_TRUE(Open("/start.html"));
-    ASSERT_TRUE(Run("window.open(''); window.open('', 'named'); 0"));
+    ASSERT_TRUE(Click("#a"));
+    ASSERT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 1; }));
+    ASSERT_TRUE(Click("#b"));
     EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }, 10000));
     EXPECT_EQ(m_host->OpenWindows(), 0);
     EXPECT_TRUE(m_commands.posted.empty());
     EXPECT_TRUE(m_handler.opened.empty());
     // A script's window for an internal link is routed like a click.
-    ASSERT_TRUE(Run("window.open('/w/torvanelle_local_old'); 0"));
+    ASSERT_TRUE(Click("#c"));
     EXPECT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
     EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"old"}, 0}}));
     EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }));
@@ -303,10 +347,10 @@ TEST_F(BrowserWindowTest, HostGoesWhilePopupsWait)
 {
     MakeHost();
     m_host->SetNewWindowTimeout(60000);
-    m_server.Serve("/start.html", Page("<p>popups</p>"));
+    m_server.Serve("/start.html", Page("<button id=\"a\" onclick=\"window.open('')\">a</button>"));
     ASSERT_TRUE(Open("/start.html"));
-    ASSERT_TRUE(Run("window.open(''); 0"));
-    Settle(200);
+    ASSERT_TRUE(Click("#a"));
+    ASSERT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 1; }));
     QPointer<QWebEngineView> view = m_view;
     m_host.reset();
     EXPECT_TRUE(view.isNull());
@@ -579,3 +623,315 @@ TEST_F(BrowserWindowTest, CrashedRendererIsReloadedButNotInALoop)
 }
 
 } // namespace
+
+namespace
+{
+
+/// Stands in for the desktop's handlers of other schemes: the web engine
+/// hands an address it cannot load to QDesktopServices, which asks the
+/// handler registered for its scheme instead of starting a program.
+class GDesktopSchemes final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GDesktopSchemes(std::vector<QString> schemes) : m_schemes(std::move(schemes))
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~GDesktopSchemes() override
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+
+    std::vector<std::string> opened;
+
+private:
+    std::vector<QString> m_schemes;
+};
+
+TEST_F(BrowserWindowTest, NothingButWebAddressesReachesTheDesktopWhateverThePath)
+{
+    // Every way a page can ask for an address, each clicked by the user:
+    // the router, a new window, a script in a click handler, and the web
+    // engine's own handling of schemes it does not know.
+    GDesktopSchemes desktop({QStringLiteral("mailto"), QStringLiteral("res"), QStringLiteral("smb"),
+                             QStringLiteral("ssh"), QStringLiteral("foo"), QStringLiteral("file")});
+    const char* const targets[] = {
+        "mailto:someone@example.test",
+        "res://ieframe.dll/navcancl.htm",
+        "smb://127.0.0.1/share/search.php",
+        "ssh://user@127.0.0.1/search.php",
+        "foo://x/search.php",
+        "mailto:x@y.test/search.php",
+        "file:///etc/search.php",
+    };
+    MakeHost();
+    for (const char* target : targets)
+    {
+        SCOPED_TRACE(target);
+        const std::string t = target;
+        m_server.Serve("/start.html",
+                       Page("<a id=\"link\" href=\"" + t +
+                            "\">link</a>"
+                            "<a id=\"blank\" target=\"_blank\" href=\"" +
+                            t +
+                            "\">blank</a>"
+                            "<button id=\"open\" onclick=\"window.open('" +
+                            t +
+                            "')\">open</button>"
+                            "<button id=\"href\" onclick=\"location.href = '" +
+                            t +
+                            "'\">href</button>"
+                            "<button id=\"frame\" onclick=\"var f = document.createElement('iframe'); "
+                            "f.src = '" +
+                            t + "'; document.body.appendChild(f)\">frame</button>"));
+        ASSERT_TRUE(Open("/start.html"));
+        for (const char* how : {"#link", "#blank", "#open", "#href", "#frame"})
+        {
+            SCOPED_TRACE(how);
+            ASSERT_TRUE(Click(how));
+            Settle(300);
+        }
+        Settle(500);
+        EXPECT_TRUE(desktop.opened.empty()) << desktop.opened.front();
+        EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
+        EXPECT_TRUE(m_commands.posted.empty());
+        EXPECT_EQ(m_host->OpenWindows(), 0);
+        EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+        desktop.opened.clear();
+        m_handler.opened.clear();
+    }
+    // A web address through the same paths still reaches the user's browser,
+    // once for each click.
+    const std::string web = "http://elsewhere.localhost:9/page.html";
+    m_server.Serve("/start.html", Page("<a id=\"link\" href=\"" + web +
+                                       "\">link</a>"
+                                       "<a id=\"blank\" target=\"_blank\" href=\"" +
+                                       web +
+                                       "\">blank</a>"
+                                       "<button id=\"open\" onclick=\"window.open('" +
+                                       web +
+                                       "')\">open</button>"
+                                       "<button id=\"href\" onclick=\"location.href = '" +
+                                       web + "'\">href</button>"));
+    ASSERT_TRUE(Open("/start.html"));
+    int clicks = 0;
+    for (const char* how : {"#link", "#blank", "#open", "#href"})
+    {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(Click(how));
+        ++clicks;
+        EXPECT_TRUE(WaitFor([&] { return static_cast<int>(m_handler.opened.size()) == clicks; }));
+    }
+    Settle();
+    EXPECT_EQ(m_handler.opened, std::vector<std::u16string>(4, QString::fromStdString(web).toStdU16String()));
+    EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(BrowserWindowTest, NoWindowAndNoHandOverWithoutTheUsersClick)
+{
+    MakeHost();
+    const std::string web = "http://elsewhere.localhost:9/";
+    // A page that, as it loads and for a while after, asks for windows and
+    // sends itself to other sites, and clicks its own links.
+    m_server.Serve("/search.php?k=1", Page("<p>results</p>"));
+    m_server.Serve(
+        "/pushy.html",
+        Page("<a id=\"blank\" target=\"_blank\" href=\"" + web +
+             "blank\">b</a>"
+             "<a id=\"search\" target=\"_blank\" href=\"/search.php?k=1\">s</a>"
+             "<a id=\"inner\" target=\"_blank\" href=\"/w/torvanelle_page_charts\">i</a>"
+             "<script>var n = 0; function push() {"
+             " window.open('" +
+             web +
+             "w' + n); window.open('/search.php?k=1'); window.open('');"
+             " document.getElementById('blank').click(); document.getElementById('search').click();"
+             " document.getElementById('inner').click();"
+             " if (n % 2) location.href = '" +
+             web + "h' + n; else location.replace('" + web +
+             "r' + n);"
+             " if (++n < 10) setTimeout(push, 100); }"
+             " window.addEventListener('load', function () { setTimeout(push, 0); });</script>"));
+    ASSERT_TRUE(Open("/pushy.html"));
+    Settle(2500);
+    EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+    EXPECT_EQ(m_host->NewWindowsWaiting(), 0);
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_server.RequestsFor("/search.php?k=1").empty());
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/pushy.html"));
+    // Clicking from a script is the page's doing, not the user's.
+    ASSERT_TRUE(ScriptClick("#blank"));
+    ASSERT_TRUE(ScriptClick("#search"));
+    Settle();
+    EXPECT_TRUE(m_handler.opened.empty());
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+}
+
+TEST_F(BrowserWindowTest, OneWindowOrHandOverForEachClick)
+{
+    MakeHost();
+    const std::string web = "http://elsewhere.localhost:9/";
+    m_server.Serve("/search.php?k=1", Page("<p>results</p>"));
+    m_server.Serve("/start.html",
+                   Page("<button id=\"many\" onclick=\"for (var i = 0; i < 5; ++i) window.open('" + web +
+                        "w' + i); location.href = '" + web +
+                        "h'\">many</button>"
+                        "<button id=\"later\" onclick=\"setTimeout(function () { location.href = '" +
+                        web + "l1'; }, 50); setTimeout(function () { location.href = '" + web +
+                        "l2'; }, 400)\">later</button>"
+                        "<button id=\"search\" onclick=\"window.open('/search.php?k=1'); window.open('" +
+                        web +
+                        "s')\">search</button>"
+                        "<p id=\"plain\">text</p>"));
+    ASSERT_TRUE(Open("/start.html"));
+    // Five windows and a new address in one click: the first to arrive goes
+    // to the user's browser, the rest nowhere.
+    ASSERT_TRUE(Click("#many"));
+    ASSERT_TRUE(WaitFor([&] { return !m_handler.opened.empty(); }));
+    Settle(800);
+    ASSERT_EQ(m_handler.opened.size(), 1u);
+    EXPECT_TRUE(U8(m_handler.opened[0]) == web + "w0" || U8(m_handler.opened[0]) == web + "h")
+        << U8(m_handler.opened[0]);
+    EXPECT_EQ(m_host->OpenWindows(), 0);
+
+    ASSERT_TRUE(Click("#later"));
+    ASSERT_TRUE(WaitFor([&] { return m_handler.opened.size() == 2; }));
+    Settle(800);
+    ASSERT_EQ(m_handler.opened.size(), 2u);
+    EXPECT_EQ(U8(m_handler.opened[1]), web + "l1");
+
+    // The catalogue's search page opens one window; nothing goes out with it.
+    ASSERT_TRUE(Click("#search"));
+    ASSERT_TRUE(WaitFor([&] { return m_host->OpenWindows() == 1; }));
+    Settle(800);
+    EXPECT_EQ(m_host->OpenWindows(), 1);
+    EXPECT_EQ(m_handler.opened.size(), 2u);
+    EXPECT_EQ(m_server.RequestsFor("/search.php?k=1").size(), 1u);
+
+    // A click on plain text is still a click: the page may answer it once.
+    ASSERT_TRUE(Click("#plain"));
+    ASSERT_TRUE(Run("location.href = '" + web + "p1'; location.href = '" + web + "p2'; 0"));
+    ASSERT_TRUE(WaitFor([&] { return m_handler.opened.size() == 3; }));
+    Settle(800);
+    EXPECT_EQ(m_handler.opened.size(), 3u);
+    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
+}
+
+} // namespace
+
+namespace
+{
+
+struct TRedirectCase
+{
+    const char* name;
+    std::string start;       ///< the host's own navigation: a served path, or "file:" + a path below the root
+    std::string destination; ///< where the redirect points
+    bool followed;
+};
+
+TEST_F(BrowserWindowTest, RedirectsFollowTheRulesOfAClick)
+{
+    // Meta refreshes, scripts and HTTP redirects that lead to another site,
+    // another scheme or a file outside the client's folders are not followed,
+    // and nothing of theirs reaches the user's browser without a click.
+    const std::string secret = m_root.Write("config/secret.txt", "secret words");
+    const std::string other = "http://elsewhere.localhost:9/x.html";
+    const std::string passwd = "file:///etc/passwd";
+    const std::string own = m_server.Url("/landing.html");
+    m_server.Serve("/landing.html", Page("<p>landed</p>"));
+    auto refresh = [](const std::string& to)
+    { return Page("<meta http-equiv=\"refresh\" content=\"0;url=" + to + "\"><p>refreshing</p>"); };
+    auto script = [](const std::string& to)
+    { return Page("<script>location.replace('" + to + "');</script>"); };
+    m_server.Serve("/refresh-other.html", refresh(other));
+    m_server.Serve("/refresh-file.html", refresh(passwd));
+    m_server.Serve("/refresh-own.html", refresh(own));
+    m_server.Serve("/script-other.html", script(other));
+    m_server.Serve("/script-own.html", script(own));
+    m_server.Redirect("/moved-other.html", other);
+    m_server.Redirect("/moved-file.html", passwd);
+    m_server.Redirect("/moved-own.html", own);
+    const std::string climb = "file://" + m_root.Path() + "data/3/../../config/secret.txt";
+    const std::string five = "file://" + m_root.Path() + "data/5/five.html";
+    const std::string link = "file://" + m_root.Path() + "data/6/link.html";
+    m_root.Write("data/1/1.html", refresh(passwd));
+    m_root.Write("data/2/2.html", refresh("file://" + secret));
+    m_root.Write("data/3/3.html", refresh(climb));
+    m_root.Write("data/4/4.html", refresh(other));
+    m_root.Write("data/5/5.html", refresh("../5/five.html"));
+    m_root.Write("data/5/five.html", Page("<p>five</p>"));
+    m_root.MakeFolder("data/6");
+    ASSERT_EQ(::symlink("/etc/passwd", (m_root.Path() + "data/6/link.html").c_str()), 0);
+    m_root.Write("data/6/6.html", refresh("link.html"));
+    m_root.Write("html/about.html", refresh(passwd));
+
+    const TRedirectCase cases[] = {
+        {"refresh to another site", "/refresh-other.html", other, false},
+        {"refresh to a file", "/refresh-file.html", passwd, false},
+        {"refresh within the site", "/refresh-own.html", own, true},
+        {"script to another site", "/script-other.html", other, false},
+        {"script within the site", "/script-own.html", own, true},
+        {"HTTP redirect to another site", "/moved-other.html", other, false},
+        {"HTTP redirect to a file", "/moved-file.html", passwd, false},
+        {"HTTP redirect within the site", "/moved-own.html", own, true},
+        {"description to /etc/passwd", "file:data/1/1.html", passwd, false},
+        {"description to the config folder", "file:data/2/2.html", "file://" + secret, false},
+        {"description climbing out of the library", "file:data/3/3.html", "file://" + secret, false},
+        {"description to another site", "file:data/4/4.html", other, false},
+        {"description within the library", "file:data/5/5.html", five, true},
+        {"description to a link out of the library", "file:data/6/6.html", link, false},
+        {"local page to /etc/passwd", "file:html/about.html", passwd, false},
+    };
+    for (const bool scripts : {true, false})
+    {
+        MakeHost();
+        if (!scripts)
+            m_host->DisableScripts();
+        for (const TRedirectCase& c : cases)
+        {
+            if (!scripts && c.start.rfind("/script", 0) == 0)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (scripts ? "" : " (scripts off)"));
+            const bool file = c.start.rfind("file:", 0) == 0;
+            const std::string start =
+                file ? "file://" + m_root.Path() + c.start.substr(5) : m_server.Url(c.start);
+            const int before = m_finished;
+            ASSERT_TRUE(m_host->Navigate(QString::fromStdString(start).toStdU16String()));
+            ASSERT_TRUE(WaitFor([&] { return m_finished > before; }));
+            if (c.followed)
+            {
+                EXPECT_TRUE(WaitFor([&] { return CurrentUrl() == c.destination; }, 5000)) << CurrentUrl();
+            }
+            else
+            {
+                Settle(1200);
+                EXPECT_NE(CurrentUrl(), c.destination);
+                EXPECT_EQ(CurrentUrl().find("elsewhere"), std::string::npos) << CurrentUrl();
+            }
+            QString body;
+            bool done = false;
+            m_view->page()->toPlainText(
+                [&](const QString& t)
+                {
+                    body = t;
+                    done = true;
+                });
+            ASSERT_TRUE(WaitFor([&] { return done; }));
+            EXPECT_EQ(body.indexOf(QStringLiteral("root:")), -1) << body.toStdString();
+            EXPECT_EQ(body.indexOf(QStringLiteral("secret words")), -1);
+        }
+        EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
+        EXPECT_TRUE(m_commands.posted.empty());
+    }
+}
+
+} // namespace
+
+#include "BrowserWindowTest.moc"

@@ -65,6 +65,13 @@ public:
     }
 
     void Serve(const std::string& path, const std::string& html) { m_pages[path] = html; }
+    /// Answers the path with "302 Found" and this Location.
+    void Redirect(const std::string& path, const std::string& location) { m_redirects[path] = location; }
+    /// host:port of the server, as the catalogue host of a test.
+    std::u16string Host16() const
+    {
+        return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()).toStdU16String();
+    }
 
     std::string Url(const std::string& path) const
     {
@@ -121,9 +128,16 @@ private:
         m_buffers.erase(socket);
         requests.push_back(request);
         auto page = m_pages.find(request.path);
+        auto redirect = m_redirects.find(request.path);
         std::string status = "200 OK";
         std::string body;
-        if (page != m_pages.end())
+        std::string location;
+        if (redirect != m_redirects.end())
+        {
+            status = "302 Found";
+            location = "Location: " + redirect->second + "\r\n";
+        }
+        else if (page != m_pages.end())
         {
             body = page->second;
         }
@@ -132,8 +146,8 @@ private:
             status = "404 Not Found";
             body = "<html><body>missing</body></html>";
         }
-        const std::string answer = "HTTP/1.1 " + status +
-                                   "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+        const std::string answer = "HTTP/1.1 " + status + "\r\n" + location +
+                                   "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
                                    "Connection: close\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\n\r\n" + body;
         socket->write(answer.data(), static_cast<qint64>(answer.size()));
@@ -142,6 +156,7 @@ private:
 
     QTcpServer m_server;
     std::map<std::string, std::string> m_pages;
+    std::map<std::string, std::string> m_redirects;
     std::map<QTcpSocket*, QByteArray> m_buffers;
 };
 

@@ -126,21 +126,35 @@ protected:
     }
 
     /// Clicks the element as the user does: a mouse button pressed and
-    /// released over it on the web engine's input widget.
+    /// released over it on the web engine's input widget. Until the page
+    /// has seen the button go down (its input may not be ready right after
+    /// the load) the click is made again.
     bool Click(const std::string& selector)
     {
         const QVariantList point =
             Evaluate("(function () { var e = document.querySelector('" + selector +
                      "'); if (!e) return null; e.scrollIntoView({block: 'center'});"
+                     " window.qmPressed = false;"
+                     " window.addEventListener('mousedown', function () { window.qmPressed = true; },"
+                     " {capture: true, once: true});"
                      " var r = e.getBoundingClientRect();"
                      " return [r.left + Math.min(r.width / 2, 5), r.top + r.height / 2]; })()")
                 .toList();
-        QWidget* input = m_view->focusProxy() != nullptr ? m_view->focusProxy() : m_view;
         if (point.size() != 2)
             return false;
         const QPoint at(qRound(point[0].toDouble()), qRound(point[1].toDouble()));
-        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->mapFrom(m_view, at));
-        return true;
+        const std::string page = CurrentUrl();
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            QWidget* input = m_view->focusProxy() != nullptr ? m_view->focusProxy() : m_view;
+            QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->mapFrom(m_view, at));
+            // Seen by the page, or the page has gone where the click led.
+            if (WaitFor([&]
+                        { return CurrentUrl() != page || Evaluate("window.qmPressed === true").toBool(); },
+                        1000))
+                return true;
+        }
+        return false;
     }
 
     /// Clicks the element from a script: the page's own doing, no user's act.

@@ -847,8 +847,15 @@ export const scenarios = {
             `<a id="auto" target="_blank" href="${elsewhere}auto">auto</a>` +
             `<script>var n = 0; function push() { window.open('${elsewhere}w' + n); window.open('mailto:x@y.test');` +
             ` document.getElementById('auto').click(); location.href = (n % 2 ? 'smb://127.0.0.1/s/search.php' : '${elsewhere}h' + n);` +
-            ` if (++n < 20) setTimeout(push, 150); } push();</script>`;
-        const { main } = await startHostile(h, { "tuijian.html": hostilePage("推荐游戏", links + pushy) });
+            ` if (++n < 20) setTimeout(push, 150); }` +
+            ` window.addEventListener('load', function () { setTimeout(push, 0); });</script>`;
+        // The pushy page in the side pane, the one the user clicks in the
+        // main pane. (A page whose windows were refused keeps the debugging
+        // connection waiting, so the test reads nothing from it.)
+        const { main } = await startHostile(h, {
+            "tuijian.html": hostilePage("推荐游戏", links),
+            "bang/0_bang.html": hostilePage("热门游戏排行", pushy),
+        });
         const pagesAtStart = h.pages().length;
         await sleep(4000);
         expect(
@@ -861,7 +868,11 @@ export const scenarios = {
             h.pages().length === pagesAtStart && h.pages().every((p) => !p.url().includes("elsewhere")),
             h.pages().map((p) => p.url()).join(", "),
         );
-        expect("the page stays", main.url() === h.webRoot + "tuijian.html", main.url());
+        expect(
+            "the pushy page stays",
+            h.pages().some((p) => p.url() === h.webRoot + "bang/0_bang.html"),
+            h.pages().map((p) => p.url()).join(", "),
+        );
 
         for (let i = 0; i < schemes.length; ++i) {
             for (const how of ["l", "b", "o", "h"]) await userClick(h, main, `#${how}${i}`);
@@ -920,7 +931,10 @@ export const scenarios = {
                 `<script>setTimeout(function () { location.replace('${elsewhere}scripted'); }, 200);` +
                     ` setTimeout(function () { location.href = 'file:///etc/passwd'; }, 600);</script>`,
             ),
-            "bang/0_bang.html": { status: 302, location: `${elsewhere}moved` },
+            // The catalogue's own search page loads in a frame; it answers
+            // with a redirect to another site.
+            "bang/0_bang.html": hostilePage("热门游戏排行", '<iframe src="../search.php?keyword=moved"></iframe>'),
+            "search.php?keyword=moved": { status: 302, location: `${elsewhere}moved` },
         });
         await sleep(3000);
         expect("a refresh to another site is not followed", left.url() === h.webRoot + "left.html", left.url());
@@ -934,7 +948,11 @@ export const scenarios = {
         expect("no other site was asked for", strayRequests(h).length === 0,
             strayRequests(h).map((r) => r.line).join(" | "));
         expect("nothing reached the desktop", h.openedAddresses().length === 0, JSON.stringify(h.openedAddresses()));
+        await h.waitForRequest("the search that moved", (r) => r.target === "/flash/clientweb/search.php?keyword=moved");
+        await sleep(1000);
         expect("the side pane did not follow the HTTP redirect", !side.url().includes("elsewhere"), side.url());
+        expect("no other site was asked for after it", strayRequests(h).length === 0,
+            strayRequests(h).map((r) => r.line).join(" | "));
 
         // The description of a game of the library, with a refresh to
         // /etc/passwd and a mail link, shown in the explanation panel.

@@ -20,6 +20,12 @@ class GDefaultHandler;
 /// own navigation router, and the navigation is cancelled when the router
 /// says so. A page's request for a new window is routed once and either
 /// dropped or opened in a window of its own.
+///
+/// What a page can never do: load an address of an unknown scheme (nor have
+/// the web engine hand it to the desktop), show a file outside the client's
+/// html and library folders, follow a redirect to another site or scheme
+/// without routing, or open a window or hand an address to the desktop
+/// without the user's click on the host's window (one per click).
 class GBrowserWindow : public GPageHost
 {
 public:

@@ -61,8 +61,9 @@ bool IsShowableFile(const QUrl& url)
 {
     if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
         return true;
-    // "file://host/..." names a file on another machine.
-    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    // "file://host/..." names a file on another machine (the engine writes
+    // this machine's files without a host).
+    if (!url.host().isEmpty())
         return false;
     const QString local = url.toLocalFile();
     if (local.isEmpty() || !local.startsWith(QLatin1Char('/')))

@@ -347,6 +347,16 @@ export class Harness {
         });
     }
 
+    // A fresh debugging connection to the running client (a page whose
+    // windows were refused can leave the old one waiting for them).
+    async reconnect() {
+        await Promise.race([this.browser.close().catch(() => {}), sleep(2000)]);
+        this.browser = await chromium.connectOverCDP(`http://127.0.0.1:${this.cdpPort}`, {
+            noDefaults: true,
+            timeout: 20000,
+        });
+    }
+
     async stopClient() {
         if (this.browser) {
             await Promise.race([this.browser.close().catch(() => {}), sleep(2000)]);

@@ -852,7 +852,7 @@ export const scenarios = {
         // The pushy page in the side pane, the one the user clicks in the
         // main pane. (A page whose windows were refused keeps the debugging
         // connection waiting, so the test reads nothing from it.)
-        const { main } = await startHostile(h, {
+        let { main } = await startHostile(h, {
             "tuijian.html": hostilePage("推荐游戏", links),
             "bang/0_bang.html": hostilePage("热门游戏排行", pushy),
         });
@@ -873,6 +873,9 @@ export const scenarios = {
             h.pages().some((p) => p.url() === h.webRoot + "bang/0_bang.html"),
             h.pages().map((p) => p.url()).join(", "),
         );
+        await h.reconnect();
+        main = await h.page("the recommendations", h.webRoot + "tuijian.html");
+        expect("the page still answers", (await heading(main)) === "推荐游戏");
 
         for (let i = 0; i < schemes.length; ++i) {
             for (const how of ["l", "b", "o", "h"]) await userClick(h, main, `#${how}${i}`);
@@ -976,7 +979,9 @@ export const scenarios = {
             h.pages().every((p) => !p.url().startsWith("file:///etc")),
             h.pages().map((p) => p.url()).join(", "),
         );
-        await userClick(h, text, "#mail");
+        // (Clicked through the engine: its own hand-over of a mail address
+        // needs the engine's user activation, which such a click gives.)
+        await clickElement(text, "#mail");
         await sleep(1500);
         expect("its mail link reaches nothing", h.openedAddresses().length === 0, JSON.stringify(h.openedAddresses()));
     },

@@ -124,6 +124,7 @@ struct GMainFrame::TImpl : public GMessageFilter
     bool CountsAsMaximized() const;
 
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+    bool IsFrameKey(QWindow* target) const;
 
     void Post(QEvent* event);
 
@@ -700,11 +701,54 @@ void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)
     fullScreen = false;
 }
 
+bool GMainFrame::TImpl::IsFrameKey(QWindow* target) const
+{
+    if (QGuiApplication::modalWindow() != nullptr)
+    {
+        return false;
+    }
+    const QWindow* frameWindow = window ? window->windowHandle() : nullptr;
+    if (frameWindow == nullptr)
+    {
+        return false;
+    }
+    // The frame's own window and native child windows below it; a pop-up
+    // (the search type's drop-down list) counts with the window it belongs
+    // to. Other top-level windows do not.
+    for (const QWindow* at = target; at != nullptr;)
+    {
+        if (at == frameWindow)
+        {
+            return true;
+        }
+        if (at->parent() != nullptr)
+        {
+            at = at->parent();
+        }
+        else if (at->type() == Qt::Popup)
+        {
+            at = at->transientParent();
+        }
+        else
+        {
+            at = nullptr;
+        }
+    }
+    return false;
+}
+
 bool GMainFrame::TImpl::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
     // Keys arrive first at the window that has the focus, then at the focused
     // widget: look at them once, at the window.
     if (event->type() != QEvent::KeyPress || receiver == nullptr || !receiver->isWindowType() || !window)
+    {
+        return false;
+    }
+    // Only keys for the frame and the windows inside it: a modal dialog (the
+    // replay or update question, the player installation) runs its own loop,
+    // and its F1 or Escape are its own.
+    if (!IsFrameKey(static_cast<QWindow*>(receiver)))
     {
         return false;
     }

@@ -1,9 +1,9 @@
 #include "app/VersionUpdateCheck.h"
 
 #include "maint/VersionUpdate.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -17,9 +17,7 @@ namespace
 
 bool AskWithMessageBox(QWidget* owner)
 {
-    return QMessageBox::question(owner, QString::fromStdU16String(maint::kUpdateCaption),
-                                 QString::fromStdU16String(maint::kUpdateQuestion),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AnsweredYes(*MakeUpdateQuestion(owner));
 }
 
 /// One question on its way to the window thread and back.

@@ -1,9 +1,10 @@
 #include "ui/FlashInstallDialog.h"
 
+#include "ui/MessageBoxes.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
@@ -19,8 +20,6 @@ namespace
 using maint::EFlashInstallResult;
 
 constexpr char16_t kQuestion[] = u"您的电脑未安装Flash播放器，是否下载安装?";
-constexpr char16_t kOkText[] = u"确定";
-constexpr char16_t kCancelText[] = u"取消";
 constexpr char16_t kCancelDownloadText[] = u"取消下载";
 constexpr char16_t kCaption[] = u"Quillmoor";
 
@@ -228,10 +227,7 @@ maint::EFlashInstallResult RunFlashInstall(QWidget* parent, TFlashInstallSeams s
     {
         QString shown = ToQ(message);
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(QMessageBox::NoIcon, ToQ(maint::kFlashInstallCaption), shown, QMessageBox::Ok,
-                        parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowMessage(parent, ToQ(maint::kFlashInstallCaption), shown);
     }
     return result;
 }

@@ -2,11 +2,11 @@
 
 #include "app/CommandCallback.h"
 #include "ui/BitmapButton.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -19,8 +19,7 @@ namespace
 
 bool AskReplay(QWidget* owner)
 {
-    return QMessageBox::warning(owner, QStringLiteral("操作提示"), QStringLiteral("您是否需要重玩游戏？"),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return AnsweredYes(*MakeReplayQuestion(owner));
 }
 
 } // namespace

@@ -9,20 +9,25 @@
 #include "ui/BitmapButton.h"
 #include "ui/BorderBar.h"
 #include "ui/DrawContext.h"
+#include "ui/FlashInstallDialog.h"
 #include "ui/MainBar.h"
+#include "ui/MessageBoxes.h"
 #include "ui/SearchComboBox.h"
 #include "ui/SearchEdit.h"
 #include "ui/SplitBar.h"
 #include "ui/SysCommand.h"
 #include "ui/TitleBar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -541,6 +546,93 @@ TEST_F(MainFrameTest, F1ClosesUnlessFastCloseIsOff)
             EXPECT_TRUE(Window()->isVisible());
         }
     }
+}
+
+/// Hands every event of the application to the frame's message loop, as the
+/// running loop does.
+class GLoopFilter : public QObject
+{
+public:
+    explicit GLoopFilter(qm::GMessageLoop& loop) : m_loop(loop) { qApp->installEventFilter(this); }
+    ~GLoopFilter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return m_loop.PreTranslateMessage(watched, event);
+    }
+
+private:
+    qm::GMessageLoop& m_loop;
+};
+
+/// A key pressed and released in a window, delivered as the system delivers
+/// it: to the window first, then to its focused widget.
+void PressIn(QWindow* window, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+TEST_F(MainFrameTest, F1AndEscapeInsideModalDialogsStayTheirs)
+{
+    // Each dialog opened over the frame in full screen: F1 and then Escape
+    // pressed inside it (Escape closes it; the player installation then
+    // shows its result message, which gets the same keys). The frame stays
+    // open and in full screen.
+    const struct
+    {
+        const char* label;
+        std::function<void(QWidget* frame)> run;
+        int dialogs;
+    } kCases[] = {
+        {"replay question", [](QWidget* frame) { qm::AnsweredYes(*qm::MakeReplayQuestion(frame)); }, 1},
+        {"update question", [](QWidget* frame) { qm::AnsweredYes(*qm::MakeUpdateQuestion(frame)); }, 1},
+        {"player installation", [](QWidget* frame) { qm::RunFlashInstall(frame); }, 2},
+    };
+    // Frames that earlier tests closed asked the application to quit, which
+    // would end every dialog's own loop at once: the application's loop
+    // runs once to take that request.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(MakeFrame());
+    ShowNow();
+    GLoopFilter filter(*m_loop);
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.label);
+        m_frame->EnterFullScreen();
+        Drain();
+        ASSERT_TRUE(m_frame->IsFullScreen());
+        int dialogs = 0;
+        QTimer keys;
+        keys.setInterval(20);
+        QObject::connect(&keys, &QTimer::timeout,
+                         [&dialogs]
+                         {
+                             QWidget* modal = QApplication::activeModalWidget();
+                             if (modal == nullptr || modal->windowHandle() == nullptr || !modal->isVisible())
+                                 return;
+                             ++dialogs;
+                             PressIn(modal->windowHandle(), Qt::Key_F1);
+                             PressIn(modal->windowHandle(), Qt::Key_Escape);
+                         });
+        keys.start();
+        c.run(Window());
+        keys.stop();
+        Drain();
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_TRUE(Window()->isVisible());
+        EXPECT_TRUE(m_frame->IsFullScreen());
+    }
+    // The same keys for the frame itself still act.
+    PressIn(Window()->windowHandle(), Qt::Key_Escape);
+    Drain();
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    PressIn(Window()->windowHandle(), Qt::Key_F1);
+    Drain();
+    EXPECT_FALSE(Window()->isVisible());
 }
 
 TEST_F(MainFrameTest, ExplanationOpensTheSidePane)

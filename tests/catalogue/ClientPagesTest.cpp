@@ -142,6 +142,27 @@ TEST(ClientPagesTest, TemplatesMakeAWellFormedPageOfRows)
     EXPECT_EQ(count("_MACRO_"), 0u);
 }
 
+TEST(ClientPagesTest, PagesDescribeTheWindowAsItIs)
+{
+    // The download bar sits above the download page; the play bar has
+    // replay, full screen and explanation buttons but no pause button.
+    const struct
+    {
+        const char16_t* page;
+        std::u16string says;
+        std::u16string neverSays;
+    } kCases[] = {
+        {u"download.html", u"上方的下载栏", u"下方"},
+        {u"explain.html", u"播放栏可以重新开始游戏、切换全屏", u"暂停"},
+    };
+    for (const auto& c : kCases)
+    {
+        const std::u16string text = FromAnsi(Installed(c.page));
+        EXPECT_NE(text.find(c.says), std::u16string::npos) << Utf16ToUtf8(c.page);
+        EXPECT_EQ(text.find(c.neverSays), std::u16string::npos) << Utf16ToUtf8(c.page);
+    }
+}
+
 /// Runs a page's scripts under Node with the given address; its JSON answer.
 std::string RunPage(const std::u16string& page, const std::string& url, const std::string& change = {})
 {

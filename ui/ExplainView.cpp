@@ -2,6 +2,7 @@
 
 #include "app/CommandCallback.h"
 #include "net/Address.h"
+#include "net/AddressEncoding.h"
 #include "platform/FileSystem.h"
 #include "storage/GameRecords.h"
 #include "ui/SplitBar.h"
@@ -75,7 +76,9 @@ public:
         if (!path.empty())
         {
             const std::optional<uint64_t> size = fs::FileSize(path);
-            if (size.has_value() && *size > 0 && text->Navigate(u"file://" + path))
+            // The escaped file address: '#', '?', '%' or a space in the root
+            // folder stays part of the path.
+            if (size.has_value() && *size > 0 && text->Navigate(net::FileAddress(path)))
                 return;
         }
         text->Navigate(net::LocalPageAddress(net::page::kNoExplain, {storage::StoredName(id)}));

@@ -6,6 +6,7 @@
 #include "ui/PlayView.h"
 
 #include "net/Address.h"
+#include "net/AddressEncoding.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Number.h"
@@ -323,6 +324,28 @@ TEST_F(ExplainViewTest, DescriptionOrTheNoExplanationPage)
     view->Show(true, {u"x"}, 404);
     EXPECT_EQ(TakeAddresses(),
               (std::vector<std::u16string>{net::LocalPageAddress(net::page::kNoExplain, {u""}), explain}));
+}
+
+TEST_F(ExplainViewTest, DescriptionBelowAnAwkwardRootOpensByItsEscapedAddress)
+{
+    // '#' would end the path, '?' start a query, '%' start an escape.
+    const std::string root = m_root.MakeFolder("my games/#1 100%?/x") + "Quillmoor/";
+    storage::SetRootFolderForTest(Utf8ToUtf16(root));
+    const std::u16string folder = storage::GameFolder(7);
+    ASSERT_EQ(Utf16ToUtf8(folder), root + "data/7/");
+    std::filesystem::create_directories(Utf16ToUtf8(folder));
+    ini::WriteString(folder + u"config.ini", u"main", u"name", u"game");
+    ini::WriteString(folder + u"config.ini", u"main", u"txt", u"7.html");
+    std::ofstream(Utf16ToUtf8(folder) + "7.html") << "<p>how to play</p>";
+    auto view = MakeExplain(600);
+    view->Show(true, {u"game"}, 7);
+    const std::vector<std::u16string> addresses = TakeAddresses();
+    ASSERT_EQ(addresses.size(), 2u);
+    const std::string address = Utf16ToUtf8(addresses[0]);
+    EXPECT_EQ(addresses[0], net::FileAddress(folder + u"7.html"));
+    EXPECT_EQ(address.find_first_of(" #?", 7), std::string::npos) << address;
+    EXPECT_NE(address.find("/my%20games/%231%20100%25%3F/x/Quillmoor/data/7/7.html"), std::string::npos)
+        << address;
 }
 
 TEST_F(ExplainViewTest, TheDescriptionRunsWithoutScripts)

@@ -1,6 +1,7 @@
 #include "games/GenerateHtml.h"
 
 #include "net/Address.h"
+#include "net/AddressEncoding.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Number.h"
@@ -35,7 +36,7 @@ struct GFlashInfo
 {
     std::u16string name;
     std::u16string link;
-    std::u16string picturePath;
+    std::u16string picturePath; ///< as a "file://" address, escaped
 };
 
 using TFlashList = std::vector<boost::shared_ptr<GFlashInfo>>;
@@ -78,7 +79,9 @@ private:
             auto info = boost::make_shared<GFlashInfo>();
             info->name = entry.name;
             info->link = net::InternalGameLink(entry.name, entry.folderName);
-            info->picturePath = entry.picturePath;
+            // The page refers to the picture by its escaped file address: a
+            // root folder with '#', '?', '%' or a space stays one path.
+            info->picturePath = net::FileAddress(entry.picturePath);
             (storage::IsRecentlyPlayed(entry.time, now) ? newList : oldList).push_back(info);
         }
     }
@@ -125,33 +128,33 @@ private:
         auto end = ReadTemplate(u"local_line_end.html");
         if (!begin || !end)
             return false;
+        // The entry template is read once for the whole page (at its first
+        // entry), not again for every game.
+        std::optional<std::string> item;
         begin->resize(std::min(begin->size(), kLineTemplateBytes));
         end->resize(std::min(end->size(), kLineTemplateBytes));
         for (size_t i = 0; i < list.size(); ++i)
         {
             if (i % kEntriesPerRow == 0)
                 output += *begin;
-            if (!Entry(*list[i]))
+            if (!item && !(item = ReadTemplate(u"local_item.html")))
                 return false;
+            Entry(*item, *list[i]);
             if (i % kEntriesPerRow == kEntriesPerRow - 1 || i + 1 == list.size())
                 output += *end;
         }
         return true;
     }
 
-    bool Entry(const GFlashInfo& info)
+    void Entry(const std::string& item, const GFlashInfo& info)
     {
-        auto item = ReadTemplate(u"local_item.html");
-        if (!item)
-            return false;
         std::u16string displayName = info.name;
         for (auto& c : displayName)
         {
             if (c == u'\u3002')
                 c = u'.';
         }
-        const std::u16string shortName =
-            displayName.size() > kShortNameLength ? displayName.substr(0, kShortNameLength) : displayName;
+        const std::u16string shortName = ShortName(displayName);
 
         const std::pair<const char*, std::string> steps[] = {
             {kSwfMacro, PageValue(info.link)},        {kNameMacro, PageValue(displayName)},
@@ -162,15 +165,14 @@ private:
         size_t position = 0;
         for (const auto& [macro, value] : steps)
         {
-            size_t found = item->find(macro, position);
+            size_t found = item.find(macro, position);
             if (found == std::string::npos)
-                return true; // the entry ends at the last macro found
-            output.append(*item, position, found - position);
+                return; // the entry ends at the last macro found
+            output.append(item, position, found - position);
             output += value;
             position = found + std::char_traits<char>::length(macro);
         }
-        output.append(*item, position);
-        return true;
+        output.append(item, position);
     }
 
     bool Foot()
@@ -182,6 +184,23 @@ private:
         return true;
     }
 };
+
+std::u16string ShortName(std::u16string_view displayName)
+{
+    // Count characters, not UTF-16 units: a character outside the basic
+    // plane (two units) is never cut in half.
+    size_t units = 0;
+    for (size_t characters = 0; units < displayName.size(); ++characters)
+    {
+        if (characters == kShortNameLength)
+            return std::u16string(displayName.substr(0, units));
+        const bool pair = units + 1 < displayName.size() && displayName[units] >= 0xD800 &&
+                          displayName[units] <= 0xDBFF && displayName[units + 1] >= 0xDC00 &&
+                          displayName[units + 1] <= 0xDFFF;
+        units += pair ? 2 : 1;
+    }
+    return std::u16string(displayName);
+}
 
 GGenerateHtml::GGenerateHtml() : m_impl(std::make_unique<TImpl>()) {}
 

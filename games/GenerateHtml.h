@@ -1,9 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace qm::games
 {
+
+/// The short name under a game's picture: the first 8 characters of the
+/// display name when it is longer, else the whole name. A character outside
+/// the basic plane counts as one and is never split.
+std::u16string ShortName(std::u16string_view displayName);
 
 /// Rebuilds the two offline pages "local_new.html" (games played within the
 /// last 8 days, or never) and "local_old.html" (the others) in the html folder

@@ -183,29 +183,49 @@ private:
 
 } // namespace
 
-std::u16string ReadString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
-                          std::u16string_view defaultValue, size_t bufferChars)
+std::vector<std::u16string>
+ReadStrings(const std::u16string& file, std::u16string_view section,
+            std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> keysAndDefaults,
+            size_t bufferChars)
 {
     auto limit = [bufferChars](std::u16string_view text)
     {
         size_t max = bufferChars == 0 ? 0 : bufferChars - 1;
         return std::u16string(text.substr(0, std::min(max, text.size())));
     };
+    std::vector<std::u16string> values;
+    values.reserve(keysAndDefaults.size());
+    for (const auto& [key, defaultValue] : keysAndDefaults)
+        values.push_back(limit(defaultValue));
     auto bytes = fs::ReadFile(file);
     if (!bytes)
-        return limit(defaultValue);
+        return values;
     TDocument doc = Decode(*bytes);
     auto range = FindSection(doc, section);
     if (!range)
-        return limit(defaultValue);
-    std::u16string_view wanted = Trim(key);
-    for (size_t i = range->first + 1; i < range->second; ++i)
+        return values;
+    size_t index = 0;
+    for (const auto& [key, defaultValue] : keysAndDefaults)
     {
-        auto name = KeyOf(doc.lines[i]);
-        if (name && EqualsIgnoreCase(*name, wanted))
-            return limit(ValueOf(doc.lines[i]));
+        std::u16string_view wanted = Trim(key);
+        for (size_t i = range->first + 1; i < range->second; ++i)
+        {
+            auto name = KeyOf(doc.lines[i]);
+            if (name && EqualsIgnoreCase(*name, wanted))
+            {
+                values[index] = limit(ValueOf(doc.lines[i]));
+                break;
+            }
+        }
+        ++index;
     }
-    return limit(defaultValue);
+    return values;
+}
+
+std::u16string ReadString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                          std::u16string_view defaultValue, size_t bufferChars)
+{
+    return ReadStrings(file, section, {{key, defaultValue}}, bufferChars).front();
 }
 
 bool WriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,

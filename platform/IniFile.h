@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::ini
 {
@@ -14,6 +16,13 @@ namespace qm::ini
 /// bufferChars - 1 characters.
 std::u16string ReadString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                           std::u16string_view defaultValue, size_t bufferChars = 260);
+
+/// Several values of one section from a single read of the file: for each
+/// key in turn what ReadString would return with that key and its default.
+std::vector<std::u16string>
+ReadStrings(const std::u16string& file, std::u16string_view section,
+            std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> keysAndDefaults,
+            size_t bufferChars = 260);
 
 /// Writes one value. An existing key's line is replaced in place (keeping the
 /// key's spelling and every other line); a new key goes after the last key of

@@ -1,5 +1,6 @@
 #include "storage/GameRecords.h"
 
+#include "platform/IniFile.h"
 #include "platform/Number.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/Paths.h"
@@ -16,6 +17,8 @@ using namespace qm::settings;
 
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kRecentDays = 8;
+/// Values of a record read as the settings calls read them.
+constexpr size_t kRecordReadBuffer = 260;
 
 std::u16string Read(const std::u16string& record, const char16_t* key)
 {
@@ -114,18 +117,23 @@ std::vector<TLibraryEntry> ListLibrary()
         std::u16string folder = data + folderName;
         if (folder.back() != u'/' && folder.back() != u'\\')
             folder.push_back(u'/');
-        std::u16string record = folder + kGameRecordFile;
-        if (!Exists(record))
-            continue;
+        // One read of the record for all four values: a large library is
+        // listed with one open per record (a missing record reads as empty).
+        const std::vector<std::u16string> values = ini::ReadStrings(folder + kGameRecordFile, kGameSection,
+                                                                    {{kGameName, kGameDefault},
+                                                                     {kGameSwf, kGameDefault},
+                                                                     {kGameGif, kGameDefault},
+                                                                     {kGameTime, kGameDefault}},
+                                                                    kRecordReadBuffer);
         TLibraryEntry entry;
         entry.folderName = folderName;
-        entry.name = Read(record, kGameName);
-        std::u16string swf = Read(record, kGameSwf);
+        entry.name = values[0];
+        const std::u16string& swf = values[1];
         if (entry.name.empty() || swf.empty() || !Exists(folder + swf))
             continue;
         entry.moviePath = folder + swf;
-        entry.picturePath = folder + Read(record, kGameGif);
-        entry.time = Read(record, kGameTime);
+        entry.picturePath = folder + values[2];
+        entry.time = values[3];
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -1,5 +1,6 @@
 #include "games/GenerateHtml.h"
 
+#include "net/AddressEncoding.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "storage/LocalPagesFlag.h"
@@ -28,6 +29,27 @@ std::string Names(const std::string& page)
 {
     static const std::regex entry(R"(\{[^|}]*\|([^|}]*)\|[^}]*\})");
     return std::regex_replace(page, entry, "{$1}");
+}
+
+/// The path a "file://" address names, its escapes decoded as a browser
+/// decodes them.
+std::string PathOfFileAddress(const std::string& address)
+{
+    EXPECT_EQ(address.rfind("file://", 0), 0u) << address;
+    std::string path;
+    for (size_t i = 7; i < address.size(); ++i)
+    {
+        if (address[i] == '%' && i + 2 < address.size())
+        {
+            path.push_back(static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        }
+        else
+        {
+            path.push_back(address[i]);
+        }
+    }
+    return path;
 }
 
 /// Small templates whose output is easy to read: rows in [ ], entries in { }.
@@ -115,9 +137,96 @@ TEST_F(GenerateHtmlTest, ItemMacrosInOrder)
                              std::string("%B3%AC%BC%B6%C2%EA%C0%F6%A1%A3%B5%DA%B6%FE%B0%E6%20%C8%AB") + "_42";
     const std::string display = qm::ToAnsi(u"超级玛丽.第二版 全");
     const std::string shortName = qm::ToAnsi(u"超级玛丽.第二版");
-    const std::string gif = m_root.Path() + "data/42/42";
+    const std::string gif = qm::Utf16ToUtf8(qm::net::FileAddress(m_root.Path16() + u"data/42/42"));
+    EXPECT_EQ(gif.rfind("file:///", 0), 0u) << gif;
     EXPECT_EQ(NewPage(), "NEW(1)[a=" + link + "|b=" + display + "|c=" + gif + "|d=" + display + "|e=" + link +
                              "|f=" + display + "|g=" + shortName + "|tail]END");
+}
+
+TEST_F(GenerateHtmlTest, PicturesBelowAnAwkwardRootAreEscapedFileAddresses)
+{
+    // A root folder whose path holds every character that would end or
+    // change a path inside an address.
+    const std::string root = m_root.MakeFolder("my games/#1 100%?/x") + "Quillmoor/";
+    const std::string relative = root.substr(m_root.Path().size());
+    for (const char* name : {"local_head_new.html", "local_head_old.html", "local_line_begin.html",
+                             "local_line_end.html", "local_item.html", "local_foot.html"})
+        m_root.Write(relative + "html/" + name, m_root.Read(std::string("html/") + name));
+    m_root.Write(
+        relative + "html/local_item.html",
+        "_MACRO_VELTRIQUE_SWF_ _MACRO_VELTRIQUE_NAME_ <img src=\"_MACRO_VELTRIQUE_FALSH_GIF_\"> "
+        "_MACRO_VELTRIQUE_NAME_ _MACRO_VELTRIQUE_SWF_ _MACRO_VELTRIQUE_NAME_ _MACRO_VELTRIQUE_SHORTNAME_");
+    m_root.Write(relative + "data/6/config.ini", "[main]\r\nname=g\r\nswf=6.swf\r\ngif=6\r\n");
+    m_root.Write(relative + "data/6/6.swf", "FWS");
+    qm::storage::SetRootFolderForTest(qm::Utf8ToUtf16(root));
+
+    EXPECT_TRUE(GGenerateHtml().Generate());
+    const std::string page = m_root.Read(relative + "html/local_new.html");
+    static const std::regex picture(R"re(<img src="([^"]*)">)re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page, found, picture)) << page;
+    const std::string address = found[1];
+    EXPECT_EQ(address.find_first_of(" #?", 7), std::string::npos) << address;
+    EXPECT_NE(address.find("%23"), std::string::npos) << address;
+    EXPECT_NE(address.find("%25"), std::string::npos) << address;
+    EXPECT_EQ(PathOfFileAddress(address), root + "data/6/6");
+}
+
+TEST(ShortNameTest, CutsAtEightCharactersNeverInsideOne)
+{
+    const std::u16string face = u"\U0001F600"; // two UTF-16 units
+    const struct
+    {
+        std::u16string name;
+        std::u16string shortName;
+    } kCases[] = {
+        {u"", u""},
+        {u"12345678", u"12345678"},
+        {u"123456789", u"12345678"},
+        {u"超级玛丽.第二版 全", u"超级玛丽.第二版"},
+        // A character outside the basic plane at the cut stays whole.
+        {u"1234567" + face + u"x", u"1234567" + face},
+        // Such characters count once each: five of them are not cut at all.
+        {face + face + face + face + face, face + face + face + face + face},
+        {face + face + face + face + face + face + face + face + face,
+         face + face + face + face + face + face + face + face},
+        // A lone surrogate counts as one character.
+        {u"1234567\xD800"
+         u"89",
+         u"1234567\xD800"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(qm::games::ShortName(c.name), c.shortName) << qm::Utf16ToUtf8(c.name);
+}
+
+TEST_F(GenerateHtmlTest, ShortNamesOnThePageKeepWholeCharacters)
+{
+    m_root.Write("html/local_item.html",
+                 "_MACRO_VELTRIQUE_SWF__MACRO_VELTRIQUE_NAME__MACRO_VELTRIQUE_FALSH_GIF_"
+                 "_MACRO_VELTRIQUE_NAME__MACRO_VELTRIQUE_SWF__MACRO_VELTRIQUE_NAME_"
+                 "(_MACRO_VELTRIQUE_SHORTNAME_)");
+    // Five characters outside the basic plane: ten units, but no longer than
+    // eight characters, so the whole name is the short name (each becomes
+    // one '?' in code page 936).
+    // The record is UTF-16 (code page 936 has no form for such names).
+    const std::u16string face = u"\U0001F600";
+    const std::u16string record =
+        u"\xFEFF[main]\r\nname=" + face + face + face + face + face + u"\r\nswf=3.swf\r\n";
+    std::string bytes;
+    for (char16_t c : record)
+    {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    m_root.Write("data/3/config.ini", bytes);
+    m_root.Write("data/3/3.swf", "FWS");
+    EXPECT_TRUE(GGenerateHtml().Generate());
+    const std::string page = m_root.Read("html/local_new.html");
+    EXPECT_NE(page.find("("
+                        "?????"
+                        ")]END"),
+              std::string::npos)
+        << page;
 }
 
 TEST_F(GenerateHtmlTest, NamesAreEscapedForHtml)

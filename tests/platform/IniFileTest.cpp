@@ -62,6 +62,25 @@ TEST_F(IniFileTest, ReadsLikeTheProfileFunctions)
         EXPECT_EQ(qm::ini::ReadString(File(c.content), c.section, c.key, u"DEFAULT"), c.expected) << c.label;
 }
 
+TEST_F(IniFileTest, SeveralKeysFromOneReadMatchSingleReads)
+{
+    // Each case once more, asked together with keys before and after it.
+    for (const auto& c : kReadCases)
+    {
+        const auto file = File(c.content);
+        const auto values =
+            qm::ini::ReadStrings(file, c.section, {{u"a", u"A?"}, {c.key, u"DEFAULT"}, {u"zz", u"Z?"}});
+        ASSERT_EQ(values.size(), 3u) << c.label;
+        EXPECT_EQ(values[0], qm::ini::ReadString(file, c.section, u"a", u"A?")) << c.label;
+        EXPECT_EQ(values[1], c.expected) << c.label;
+        EXPECT_EQ(values[2], u"Z?") << c.label;
+    }
+    const auto missing =
+        qm::ini::ReadStrings(m_folder.Path16() + u"none.ini", u"main",
+                             {{u"name", u""}, {u"swf", u"x"}, {u"long", std::u16string(300, u'd')}});
+    EXPECT_EQ(missing, (std::vector<std::u16string>{u"", u"x", std::u16string(259, u'd')}));
+}
+
 TEST_F(IniFileTest, MissingFileGivesTheDefault)
 {
     const std::u16string missing = m_folder.Path16() + u"none.ini";

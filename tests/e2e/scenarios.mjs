@@ -478,8 +478,15 @@ export const scenarios = {
                 shown[0].href.endsWith(`_game_${gbkEscaped("本地小游戏")}_5001`),
             shown[0].href,
         );
-        const picture = await page.$eval("div.game img", (img) => img.getAttribute("src"));
-        expect("its picture is the game folder's picture", picture.endsWith("/data/5001/5001"), picture);
+        // The page gives a picture its address as it comes into view.
+        const picture = await waitFor("the picture's address", () =>
+            page.$eval("div.game img", (img) => img.getAttribute("src")),
+        );
+        expect(
+            "its picture is the game folder's picture, by its file address",
+            picture.startsWith("file:///") && picture.endsWith("/data/5001/5001"),
+            picture,
+        );
         const [mw] = await h.viewportOf(page);
         expect("the local games are shown in the main pane", mw > 540 && mw <= 590, `width ${mw}`);
 

@@ -19,6 +19,7 @@
 #include "ui/ViewTable.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -80,6 +81,17 @@ protected:
         std::vector<TNavigation> n = std::move(m_hosts.navigations);
         m_hosts.navigations.clear();
         return n;
+    }
+
+    /// The navigations once the offline pages written on their worker thread
+    /// have been shown (at least one navigation, or a time-out).
+    std::vector<TNavigation> TakeWhenShown()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_hosts.navigations.empty() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Take();
     }
 
     /// Shows the newest group once so the catalogue and charts views have
@@ -311,7 +323,7 @@ TEST_F(StandardViewsTest, LocalGamesPagesAreRegeneratedWhenStale)
     StartWithNewest();
     storage::MarkLocalPagesStale();
     m_table->ShowGroup(6, {}, 0);
-    EXPECT_EQ(Take(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_new.html")}}));
+    EXPECT_EQ(TakeWhenShown(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_new.html")}}));
     EXPECT_FALSE(storage::LocalPagesStale());
     EXPECT_NE(m_root.Read("html/local_new.html").find("Seven"), std::string::npos);
     EXPECT_NE(m_root.Read("html/local_old.html").find("old 0"), std::string::npos);
@@ -328,7 +340,7 @@ TEST_F(StandardViewsTest, LocalGamesPagesAreRegeneratedWhenStale)
     AddGame("8", "Eight");
     storage::MarkLocalPagesStale();
     m_table->ShowGroup(6, {}, 0);
-    EXPECT_EQ(Take(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_new.html")}}));
+    EXPECT_EQ(TakeWhenShown(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_new.html")}}));
     EXPECT_NE(m_root.Read("html/local_new.html").find("Eight"), std::string::npos);
     EXPECT_FALSE(storage::LocalPagesStale());
 }
@@ -340,7 +352,7 @@ TEST_F(StandardViewsTest, LocalPageIsShownEvenWhenGenerationFails)
     StartWithNewest();
     storage::MarkLocalPagesStale();
     m_table->ShowGroup(6, {u"old"}, 0);
-    EXPECT_EQ(Take(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_old.html")}}));
+    EXPECT_EQ(TakeWhenShown(), (std::vector<TNavigation>{{kLocalHost, Local(u"local_old.html")}}));
     EXPECT_FALSE(storage::LocalPagesStale());
 }
 

@@ -1,6 +1,10 @@
 // The views with real page hosts: the settings view's page and the local
 // games pages, from the generated page to the command its link sends.
 
+#include "net/Address.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "storage/HtmlInstaller.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
@@ -61,6 +65,20 @@ public:
     bool WaitForLoad(int before, const std::string& url)
     {
         return WaitFor([&] { return finished > before && Url() == url; });
+    }
+    /// The value of a script in the page (an invalid value after a time-out).
+    QVariant Evaluate(const std::string& script)
+    {
+        QVariant result;
+        bool done = false;
+        m_view->page()->runJavaScript(QString::fromStdString(script),
+                                      [&](const QVariant& value)
+                                      {
+                                          result = value;
+                                          done = true;
+                                      });
+        WaitFor([&] { return done; });
+        return result;
     }
     bool Click(const std::string& selector)
     {
@@ -189,6 +207,67 @@ TEST_F(ViewsOnWebEngineTest, GeneratedLocalPageLinksBecomePlayCommands)
 
     table->ShowGroup(6, {u"old"}, 0);
     EXPECT_TRUE(local.WaitForUrl("file://" + Html() + "local_old.html"));
+}
+
+TEST_F(ViewsOnWebEngineTest, OfflinePagePicturesLoadAsTheyComeIntoView)
+{
+    // The installed templates and style, below a root folder whose path
+    // holds characters that only survive in an escaped file address.
+    const std::string root = m_root.MakeFolder("my games/#1 100%?") + "Quillmoor/";
+    const std::string relative = root.substr(m_root.Path().size());
+    storage::SetRootFolderForTest(Utf8ToUtf16(root));
+    for (const std::u16string& name : storage::HtmlPageNames())
+        m_root.Write(relative + "html/" + Utf16ToUtf8(name),
+                     fs::ReadFile(storage::InstalledHtmlFolder() + name).value_or(""));
+    // A one-pixel picture for each of 60 games: twelve rows, far more than
+    // the pane shows.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x00\x00"
+                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                          "D\x01\x00;",
+                          43);
+    for (int id = 100; id < 160; ++id)
+    {
+        const std::string folder = relative + "data/" + std::to_string(id) + "/";
+        m_root.Write(folder + "config.ini", "[main]\r\nname=g" + std::to_string(id) +
+                                                "\r\nswf=" + std::to_string(id) +
+                                                ".swf\r\ngif=" + std::to_string(id) + "\r\n");
+        m_root.Write(folder + std::to_string(id) + ".swf", "FWS");
+        m_root.Write(folder + std::to_string(id), gif);
+    }
+
+    std::unique_ptr<GGroupTable> table = MakeGroupTable(&m_commands, m_hosts);
+    ASSERT_TRUE(table->CreateViews(&m_left, &m_main, &m_side));
+    GLoadWatch local(table->Views().Find(view::kLocal)->Window());
+    ASSERT_NE(local.View(), nullptr);
+    storage::MarkLocalPagesStale();
+    table->ShowGroup(6, {}, 0);
+    local.View()->resize(600, 400); // as its pane would lay it out
+    ASSERT_TRUE(WaitFor([&] { return local.finished > 0 && local.lastOk; }));
+    EXPECT_EQ(Utf8ToUtf16(local.Url()), net::LocalPageAddress(net::page::kLocal, {}));
+
+    // The pictures of the first rows load, with their escaped addresses;
+    // those far below wait.
+    const std::string loaded = "Array.from(document.querySelectorAll('.game img'))"
+                               ".filter(i => i.complete && i.naturalWidth === 1).length";
+    ASSERT_TRUE(WaitFor([&] { return local.Evaluate(loaded).toInt() >= 5; }));
+    Settle();
+    const int first = local.Evaluate(loaded).toInt();
+    EXPECT_LT(first, 60);
+    EXPECT_EQ(local.Evaluate("document.querySelectorAll('.game img[data-src]').length").toInt(), 60 - first);
+    EXPECT_TRUE(local.Evaluate("document.querySelector('.game img').src.startsWith('file:///')").toBool());
+    EXPECT_FALSE(local.Evaluate("document.querySelectorAll('.game img')[59].hasAttribute('src')").toBool());
+
+    // Scrolled to the end, the last picture loads too.
+    local.Evaluate("window.scrollTo(0, document.body.scrollHeight)");
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            return local
+                .Evaluate("(i => i.complete && i.naturalWidth === 1)"
+                          "(document.querySelectorAll('.game img')[59])")
+                .toBool();
+        }));
+    storage::SetRootFolderForTest(m_root.Path16());
 }
 
 } // namespace

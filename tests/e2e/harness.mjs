@@ -174,9 +174,10 @@ export class Harness {
 
     // The catalogue server on the test port; the port is built into the
     // client under test, so a port already in use is a clear failure.
-    async startCatalogue() {
+    // `extra`: more arguments of the server (another data folder, version).
+    async startCatalogue(extra = []) {
         await this.requirePortFree();
-        const child = spawn(this.serverProgram, ["--port", String(this.port), "--log", this.requestLog], {
+        const child = spawn(this.serverProgram, ["--port", String(this.port), "--log", this.requestLog, ...extra], {
             stdio: ["ignore", "pipe", "pipe"],
         });
         this.server = track(child, "catalogue server");
@@ -454,12 +455,58 @@ export class Harness {
         return await waitFor(`the catalogue server to log ${what}`, () => this.requests().find(match), ms, 100);
     }
 
+    // The sample catalogue the server serves by default, beside its program.
+    sampleCatalogue() {
+        return path.join(path.dirname(this.serverProgram), "catalogue", "sample");
+    }
+
+    // A copy of the sample catalogue that a scenario may change; the server
+    // reads its files at every request.
+    copyCatalogue() {
+        const copy = path.join(this.tmp, "catalogue");
+        fs.cpSync(this.sampleCatalogue(), copy, { recursive: true });
+        return copy;
+    }
+
+    // Windows of the client's process with the given title (visible ones).
+    windowsNamed(name) {
+        try {
+            return this.xdotool("search", "--onlyvisible", "--pid", String(this.client.pid), "--name", name)
+                .split("\n")
+                .map((line) => line.trim())
+                .filter(Boolean);
+        } catch {
+            return []; // xdotool fails when nothing matches
+        }
+    }
+
+    configFolder() {
+        return path.join(this.root, "config");
+    }
+
     settingsFile() {
         return path.join(this.root, "config", "play.ini");
     }
 
     dataFolder() {
         return path.join(this.root, "data");
+    }
+
+    // The share (0 to 1) of strongly red pixels in a rectangle of the
+    // client's window (window coordinates).
+    redShare(x, y, width, height) {
+        const file = path.join(this.tmp, "window.png");
+        execFileSync("import", ["-window", this.window, file], {
+            env: { ...process.env, DISPLAY: this.display },
+            timeout: 10000,
+        });
+        const share = execFileSync(
+            "convert",
+            [file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-fuzz", "25%", "-fill", "black", "+opaque",
+             "red", "-fill", "white", "-opaque", "red", "-format", "%[fx:mean]", "info:"],
+            { encoding: "utf8", timeout: 10000 },
+        );
+        return Number(share.trim());
     }
 
     // A screenshot of the whole display, kept for a failed scenario.

@@ -205,6 +205,67 @@ function strayRequests(h) {
     return h.requests().filter((r) => r.host !== `${kHostName}:${h.port}`);
 }
 
+// The game links of a page, one per game: [{href, id}].
+async function gameLinks(page) {
+    const hrefs = await waitFor(`game links in ${page.url()}`, async () => {
+        const found = await page.evaluate(() =>
+            Array.from(document.querySelectorAll("a[href*='torvanelle_game_']")).map((a) => a.getAttribute("href")),
+        );
+        return found.length > 0 ? found : null;
+    });
+    const seen = new Map();
+    for (const href of hrefs) {
+        const m = /torvanelle_game_.*_(\d+)$/.exec(href);
+        if (m && !seen.has(m[1])) seen.set(m[1], { href, id: Number(m[1]) });
+    }
+    return [...seen.values()];
+}
+
+function isPlayerUrl(url) {
+    return url.startsWith("quillmoor-player://") && url.endsWith("/player.html");
+}
+
+// The pages of the web player now open.
+function playerPages(h) {
+    return h.pages().filter((p) => isPlayerUrl(p.url()));
+}
+
+// The player pages that play a movie now.
+async function playingPlayers(h) {
+    const playing = [];
+    for (const page of playerPages(h)) {
+        const s = await page.evaluate(() => (window.qmState ? qmState() : null)).catch(() => null);
+        if (s && s.state === "playing" && s.playing) playing.push(page);
+    }
+    return playing;
+}
+
+// Waits until the web player plays a movie; returns its page.
+async function waitForPlaying(h, what) {
+    return await h.explainPages(
+        waitFor(
+            what,
+            async () => {
+                for (const page of playerPages(h)) {
+                    const s = await page.evaluate(() => (window.qmState ? qmState() : null)).catch(() => null);
+                    if (s && s.state === "playing" && s.playing) return page;
+                }
+                return null;
+            },
+            30000,
+            200,
+        ),
+    );
+}
+
+// Clicks a game of the all-games list (the list tab), as a user picks one.
+async function pickFromList(h, game) {
+    h.focusWindow();
+    h.clickWindow(kTabX.list, kBarY);
+    const all = await h.page("all games", h.webRoot + "subject.html");
+    await clickLink(all, game.href);
+}
+
 export const scenarios = {
     // After start: the category list under its title page on the left, the
     // recommendations in the main pane, the top list under its title page on
@@ -991,5 +1052,148 @@ export const scenarios = {
         await clickElement(text, "#mail");
         await sleep(1500);
         expect("its mail link reaches nothing", h.openedAddresses().length === 0, JSON.stringify(h.openedAddresses()));
+    },
+
+    // The current-game tab before any game was chosen: the download view
+    // with its page, and nothing is downloaded or played.
+    async current_game_tab(h, expect) {
+        await startOnline(h);
+        h.focusWindow();
+        h.clickWindow(kTabX.current, kBarY);
+        const page = await h.page("the download page", "/html/download.html");
+        expect("the main pane shows the download page", (await heading(page)) === "正在下载游戏", await heading(page));
+        const [mw] = await h.viewportOf(page);
+        expect("the download page is shown in the main pane, under the download bar", mw > 540 && mw <= 590, `width ${mw}`);
+        await sleep(1500);
+        const movies = h.requests().filter((r) => r.target.startsWith("/game/"));
+        expect("no movie was requested", movies.length === 0, movies.map((r) => r.line).join(" | "));
+        expect("nothing plays", (await playingPlayers(h)).length === 0, h.pages().map((p) => p.url()).join(", "));
+        expect("the library stays empty", fs.readdirSync(h.dataFolder()).length === 0);
+        // Once more: still the download view.
+        h.clickWindow(kTabX.list, kBarY);
+        await h.page("all games", h.webRoot + "subject.html");
+        h.clickWindow(kTabX.current, kBarY);
+        await sleep(1000);
+        expect("the tab keeps opening the download view", page.url().endsWith("/html/download.html"), page.url());
+        const [again] = await h.viewportOf(page);
+        expect("the download page is on show again", again > 540, `width ${again}`);
+    },
+
+    // A game whose movie the mirror does not have: the download fails in the
+    // real window without playing and leaves no file behind; the next game
+    // still downloads and plays, and a third one replaces it in a fresh
+    // player.
+    async failed_movie_and_next_games(h, expect) {
+        const catalogue = h.copyCatalogue();
+        await h.startDisplay();
+        await h.startCatalogue(["--data", catalogue]);
+        await h.startClient();
+        await h.page("the recommendations", h.webRoot + "tuijian.html");
+        h.focusWindow();
+        h.clickWindow(kTabX.list, kBarY);
+        const all = await h.page("all games", h.webRoot + "subject.html");
+        const games = await gameLinks(all);
+        expect("the list links at least three games", games.length >= 3, JSON.stringify(games));
+        const [broken, second, third] = games;
+        fs.rmSync(path.join(catalogue, "game", `${broken.id}.swf`));
+
+        await clickLink(all, broken.href);
+        await h.page("the download page", "/html/download.html");
+        await h.waitForRequest("the missing movie", (r) => r.target === `/game/${broken.id}.swf`);
+        const folder = path.join(h.dataFolder(), String(broken.id));
+        await waitFor("the picture and the description", () =>
+            fs.existsSync(path.join(folder, String(broken.id))) && fs.existsSync(path.join(folder, `${broken.id}.html`)),
+        );
+        await sleep(2000);
+        expect("the failed movie does not play", (await playingPlayers(h)).length === 0);
+        const left = fs.readdirSync(folder).filter((n) => n.endsWith(".swf") || n.endsWith(".tmp"));
+        expect("no movie and no temporary file remain", left.length === 0, left.join(", "));
+        const download = await h.page("the download page", "/html/download.html");
+        const [dw] = await h.viewportOf(download);
+        expect("the download view stays on show", dw > 540, `width ${dw}`);
+        // The download bar above the page shows the failure in red in its
+        // message line (the lower half of the 48-pixel bar at the top of the
+        // main pane, which starts 66 pixels from the window's top).
+        const red = h.redShare(380, 91, 200, 18); // the centred message
+        expect("the download bar shows the failure in red", red > 0.01, `red share ${red}`);
+
+        // The next game downloads and plays.
+        await pickFromList(h, second);
+        const firstPlayer = await waitForPlaying(h, `game ${second.id} to play`);
+        await h.page(`the description of game ${second.id}`, `/data/${second.id}/${second.id}.html`);
+        const secondRecord = readIni(path.join(h.dataFolder(), String(second.id), "config.ini"));
+        expect(
+            `game ${second.id} is recorded as played`,
+            Math.abs(Number(secondRecord.time) - Date.now() / 1000) < 600,
+            JSON.stringify(secondRecord),
+        );
+
+        // A third game replaces it: a fresh player plays it and the
+        // previous one is gone.
+        await pickFromList(h, third);
+        await waitFor("the previous player to close", () => firstPlayer.isClosed(), 30000);
+        const secondPlayer = await waitForPlaying(h, `game ${third.id} to play`);
+        expect("a fresh player plays the third game", secondPlayer !== firstPlayer);
+        await h.page(`the description of game ${third.id}`, `/data/${third.id}/${third.id}.html`);
+        const playing = await playingPlayers(h);
+        expect("one movie plays", playing.length === 1 && playing[0] === secondPlayer, playing.map((p) => p.url()).join(", "));
+        const movies = h.requests().filter((r) => r.target === `/game/${third.id}.swf`);
+        expect("the third movie was fetched once", movies.length === 1, movies.map((r) => r.line).join(" | "));
+        const thirdRecord = readIni(path.join(h.dataFolder(), String(third.id), "config.ini"));
+        expect(
+            `game ${third.id} is recorded as played`,
+            Math.abs(Number(thirdRecord.time) - Date.now() / 1000) < 600,
+            JSON.stringify(thirdRecord),
+        );
+    },
+
+    // The version update in the real program: the frame starts the check,
+    // which finds a newer version, downloads its package into the update
+    // folder and asks; Yes starts the package with -set_integration and
+    // closes the client, which writes the update state file.
+    async version_update(h, expect) {
+        const now = Math.floor(Date.now() / 1000);
+        const firstSetup = now - 9 * 86400;
+        fs.writeFileSync(
+            path.join(h.configFolder(), "config.ini"),
+            `[VersionUpdate]\r\nFirstSetupTime=${firstSetup}\r\n`,
+        );
+        await h.startDisplay();
+        await h.startCatalogue(["--version", "1.0.1.1370"]);
+        await h.startClient();
+        await h.waitForRequest("the update descriptor", (r) => r.target === "/flash/rivgame/config.ini");
+        await h.waitForRequest("the setup package", (r) => r.target === "/flash/rivgame/QuillmoorSetup.sh");
+        const update = path.join(h.configFolder(), "update");
+        const question = await waitFor("the update question", () => h.windowsNamed("升级提示")[0], 30000, 200);
+        expect("the question window appears", !!question);
+        expect("the package is in the update folder", fs.existsSync(path.join(update, "QuillmoorSetup.sh")));
+        expect("the package has not run yet", !fs.existsSync(path.join(update, "QuillmoorSetup.log")));
+        expect("the client still runs while it asks", !h.client.exited);
+
+        // Yes is the question's default: Enter in it answers yes.
+        h.xdotool("windowraise", question);
+        h.xdotool("windowfocus", "--sync", question);
+        h.xdotool("key", "--clearmodifiers", "Return");
+        await waitFor("the client to close", () => h.client.exited, 20000);
+        expect("the client ended with code 0", h.client.code === 0, String(h.client.code));
+        const log = await waitFor(
+            "the package's run",
+            () => {
+                const file = path.join(update, "QuillmoorSetup.log");
+                return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : null;
+            },
+            10000,
+        );
+        expect("the package ran once with -set_integration", /ran with -set_integration\n$/.test(log) && log.split("\n").length === 2, log);
+        const state = readIni(path.join(h.configFolder(), "config.ini"));
+        expect("the first setup time is kept", Number(state.FirstSetupTime) === firstSetup, JSON.stringify(state));
+        for (const key of ["LastSetupTime", "LastLoadTime", "LastSetupClewTime"]) {
+            expect(`${key} is now`, Math.abs(Number(state[key]) - now) < 600, JSON.stringify(state));
+        }
+        expect(
+            "the state names the package",
+            Buffer.from(state.setupFullPath || "", "latin1").toString() === path.join(update, "QuillmoorSetup.sh"),
+            JSON.stringify(state),
+        );
     },
 };

@@ -292,7 +292,9 @@ TEST_F(NginxFrontTest, EveryRequestGetsTheSameAnswerDirectAndThroughNginx)
 TEST_F(NginxFrontTest, FilesComeFromTheDataFolderPagesFromTheCacheAndTheSearchFromTheServer)
 {
     // Let earlier copies expire, so this test's first page load is a miss.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // nginx keeps validity in whole seconds of its cached clock, so a copy of
+    // "1s" can stay fresh for almost two.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     const size_t logBefore = UpstreamLog().size();
 
     const std::string page = "/flash/clientweb/charts.html";
@@ -306,7 +308,7 @@ TEST_F(NginxFrontTest, FilesComeFromTheDataFolderPagesFromTheCacheAndTheSearchFr
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     const auto fromCache = [](const std::string& status)
     { return status == "HIT" || status == "UPDATING" || status == "STALE"; };
-    EXPECT_FALSE(fromCache(first.headers["x-quillmoor-cache"]));
+    EXPECT_FALSE(fromCache(first.headers["x-quillmoor-cache"])) << first.headers["x-quillmoor-cache"];
     EXPECT_TRUE(fromCache(second.headers["x-quillmoor-cache"]) || seconds >= 1);
     // One copy per host and address, whatever the method.
     EXPECT_TRUE(fromCache(byGet.headers["x-quillmoor-cache"]) || seconds >= 1);

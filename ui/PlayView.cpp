@@ -113,17 +113,29 @@ public:
             }
             return;
         }
-        if (pausedWhileHidden && host != nullptr)
-            host->PausePlayback(false);
-        pausedWhileHidden = false;
-        // A game shown now (Load follows the show) takes the spare first.
+        // A game shown now (Load follows the show) takes the spare and
+        // replaces the paused one; otherwise the paused game goes on and the
+        // spare goes.
         QTimer::singleShot(0, splitter.Window(),
                            [this]
                            {
                                QWidget* window = splitter.Window();
-                               if (window != nullptr && window->isVisible())
-                                   spare.reset();
+                               if (window == nullptr || !window->isVisible())
+                                   return;
+                               if (pausedWhileHidden && host != nullptr)
+                                   host->PausePlayback(false);
+                               pausedWhileHidden = false;
+                               spare.reset();
                            });
+    }
+
+    /// The spare host (scaled as the view is now), else a new one.
+    std::unique_ptr<GGameHost> TakeSpareOrMakeHost()
+    {
+        if (spare == nullptr)
+            return MakeHost();
+        spare->SetFitToWindow(fullScreen);
+        return std::move(spare);
     }
 
     /// Without a usable player the user is offered its installation, over
@@ -158,9 +170,8 @@ public:
         {
             firstMovie = false;
         }
-        else if (std::unique_ptr<GGameHost> fresh = spare != nullptr ? std::move(spare) : MakeHost())
+        else if (std::unique_ptr<GGameHost> fresh = TakeSpareOrMakeHost())
         {
-            fresh->SetFitToWindow(fullScreen);
             fresh->Window()->show();
             splitter.SetPanes(fresh->Window(), nullptr, BarPosition(), true);
             host = std::move(fresh);

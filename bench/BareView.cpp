@@ -1,7 +1,7 @@
 // The baseline of the start-up, memory and play benchmark rows: a bare web
 // view with the same process flags as the client (one renderer per site,
-// no GPU process without a render device, shared OpenGL contexts, no
-// sandbox as root), in a window of the client's size.
+// WebAssembly compiled lazily, no GPU process without a render device, shared
+// OpenGL contexts, no sandbox as root), in a window of the client's size.
 //
 //   bare_view URL [SCRIPT]
 //
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
-    flags += " --process-per-site";
+    flags += " --process-per-site --js-flags=--wasm-lazy-compilation";
     if (!QFileInfo::exists(QStringLiteral("/dev/dri")))
         flags += " --disable-gpu";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());

@@ -192,14 +192,18 @@ html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden;
             // The previous player goes first: it writes what its movie left
             // unsaved into its own game's store.
             removePlayer();
-            saves = { key: '', secret: '', data: Object.create(null) };
-            if (gameSaves && gameSaves.key) {
-                saves.key = String(gameSaves.key);
-                saves.secret = String(gameSaves.secret);
-                for (var name in gameSaves.data)
-                    if (typeof gameSaves.data[name] === 'string')
-                        saves.data[name] = gameSaves.data[name];
+            // The same game again keeps the page's store, which has what the
+            // previous player wrote just now; another game gets its own.
+            var key = gameSaves && gameSaves.key ? String(gameSaves.key) : '';
+            if (key !== saves.key || !key) {
+                saves = { key: key, secret: '', data: Object.create(null) };
+                if (key)
+                    for (var name in gameSaves.data)
+                        if (typeof gameSaves.data[name] === 'string')
+                            saves.data[name] = gameSaves.data[name];
             }
+            if (key)
+                saves.secret = String(gameSaves.secret);
             var p = newPlayer();
             var control = api();
             var loading;

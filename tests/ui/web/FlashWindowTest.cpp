@@ -418,9 +418,13 @@ protected:
     }
 
     /// Plays the movie in the host and listens to it.
-    bool PlayAndListen(GGameHost& host, const QString& path)
+    bool PlayAndListen(GFlashWindow& host, const QString& path)
     {
-        if (!host.PlayMovie(path.toStdU16String(), false) || !WaitForState(host, "playing", 1))
+        if (!host.PlayMovie(path.toStdU16String(), false))
+            return false;
+        const int generation = host.Generation();
+        if (!WaitFor([&] { return State(host).value("generation").toInt() == generation; }) ||
+            !WaitForState(host, "playing", 1))
             return false;
         return WaitFor([&] { return Listen(host); });
     }
@@ -604,8 +608,18 @@ TEST_F(FlashWindowTest, SharedObjectsStayWithTheirGame)
             }));
     }
 
+    // Played again in the same host, the movie finds what the player wrote
+    // for it when it went.
+    for (int run = 3; run <= 4; ++run)
+    {
+        ASSERT_TRUE(PlayAndListen(m_host, unflushed));
+        EXPECT_TRUE(WaitForTrace(m_host, QStringLiteral("^runs %1$").arg(run)))
+            << Traces(m_host).join(',').toStdString();
+    }
+
     // The page's storage is the current game's store: nothing of the other
     // games is in it, and a message that only looks like a save is dropped.
+    ASSERT_TRUE(PlayAndListen(m_host, other));
     const QStringList keys = Eval(m_host, "Object.keys(window.localStorage)").toStringList();
     EXPECT_EQ(keys, QStringList{Eval(m_host, "location.hostname").toString() + "/movie.swf/quillmoor"});
     Eval(m_host, "console.log('quillmoor-save:0:' + JSON.stringify({k: 'game7001', n: 'x', v: 'forged'})); "

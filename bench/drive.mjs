@@ -77,6 +77,7 @@ function watchFirstFrame() {
     const ctx = probe.getContext("2d", { willReadFrequently: true });
     const check = () => {
         const p = document.getElementById("player");
+        if (p && p === window.qmOldPlayer) return; // the previous movie's
         const c = p && p.shadowRoot && p.shadowRoot.querySelector("canvas");
         if (!c || !c.width || !c.height) return;
         ctx.clearRect(0, 0, 16, 16);
@@ -158,6 +159,7 @@ try {
         });
         const started = await p.evaluate((movie) => {
             window.qmFirstFrame = 0;
+            window.qmOldPlayer = document.getElementById("player");
             const t = performance.timeOrigin + performance.now();
             qmLoad(movie, "showAll", 2, null);
             return t;

@@ -32,8 +32,13 @@ public:
     /// nothing otherwise or once the window is gone.
     virtual void PausePlayback(bool pause) = 0;
 
-    /// Stretches the movie to the window (true) or shows it whole (false).
+    /// Stretches the movie to the window (true) or shows it whole (false);
+    /// a running movie goes on running.
     virtual void SetFitToWindow(bool fit) = 0;
+
+    /// Makes ready, in the background, what the first movie needs (a host
+    /// held in reserve for the next game); nothing once a movie was loaded.
+    virtual void Prepare() = 0;
 
     /// Gives the keyboard to the movie.
     virtual void Focus() = 0;

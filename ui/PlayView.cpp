@@ -8,7 +8,12 @@
 #include "ui/SplitBar.h"
 #include "ui/ViewPageHost.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace qm
 {
@@ -21,10 +26,30 @@ constexpr int32_t kReloadFirstGame = 2;
 
 } // namespace
 
+/// Tells the play view when its window is hidden and shown again.
+class GVisibilityWatch final : public QObject
+{
+public:
+    explicit GVisibilityWatch(std::function<void(bool)> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
+            m_changed(event->type() == QEvent::Show);
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
 class GPlayView::TImpl final : public GPlayBarCallback
 {
 public:
-    TImpl(GCommandCallback* c, GPageHostFactory& h) : commands(c), hosts(h), bar(c, this), splitter(false, c)
+    TImpl(GCommandCallback* c, GPageHostFactory& h)
+        : commands(c), hosts(h), bar(c, this), splitter(false, c),
+          watch([this](bool shown) { OnShown(shown); })
     {
     }
 
@@ -33,11 +58,16 @@ public:
     GPlayBar bar;
     GSplitBar splitter;
     std::unique_ptr<GGameHost> host;
+    /// A host made ready in the background for the next game, while the
+    /// view is hidden (the user is choosing one).
+    std::unique_ptr<GGameHost> spare;
     std::u16string moviePath;
     bool reloadFirst = false;
     bool firstMovie = true;
     bool fullScreen = false;
     bool offeringInstall = false;
+    bool pausedWhileHidden = false;
+    GVisibilityWatch watch;
 
     int BarPosition() const
     {
@@ -54,6 +84,58 @@ public:
             return nullptr;
         made->SetFitToWindow(fullScreen);
         return made;
+    }
+
+    /// A hidden view runs no movie: the game pauses until the view is shown
+    /// again, and a spare host gets ready for the game the user may choose
+    /// next. A spare the view shows again without using is let go, so a game
+    /// that plays keeps no second player.
+    void OnShown(bool shown)
+    {
+        if (!shown)
+        {
+            if (host != nullptr && !moviePath.empty() && !pausedWhileHidden)
+            {
+                host->PausePlayback(true);
+                pausedWhileHidden = true;
+            }
+            // Not for a window that closes or is minimised.
+            QWidget* top = splitter.Window() != nullptr ? splitter.Window()->window() : nullptr;
+            const bool choosing = top != nullptr && top->isVisible() && !top->isMinimized();
+            if (choosing && spare == nullptr && host != nullptr && !firstMovie)
+            {
+                spare = MakeHost();
+                if (spare != nullptr)
+                {
+                    spare->Window()->hide();
+                    spare->Prepare();
+                }
+            }
+            return;
+        }
+        // A game shown now (Load follows the show) takes the spare and
+        // replaces the paused one; otherwise the paused game goes on and the
+        // spare goes.
+        QTimer::singleShot(0, splitter.Window(),
+                           [this]
+                           {
+                               QWidget* window = splitter.Window();
+                               if (window == nullptr || !window->isVisible())
+                                   return;
+                               if (pausedWhileHidden && host != nullptr)
+                                   host->PausePlayback(false);
+                               pausedWhileHidden = false;
+                               spare.reset();
+                           });
+    }
+
+    /// The spare host (scaled as the view is now), else a new one.
+    std::unique_ptr<GGameHost> TakeSpareOrMakeHost()
+    {
+        if (spare == nullptr)
+            return MakeHost();
+        spare->SetFitToWindow(fullScreen);
+        return std::move(spare);
     }
 
     /// Without a usable player the user is offered its installation, over
@@ -88,11 +170,14 @@ public:
         {
             firstMovie = false;
         }
-        else if (std::unique_ptr<GGameHost> fresh = MakeHost())
+        else if (std::unique_ptr<GGameHost> fresh = TakeSpareOrMakeHost())
         {
+            fresh->Window()->show();
             splitter.SetPanes(fresh->Window(), nullptr, BarPosition(), true);
             host = std::move(fresh);
         }
+        // The new game starts playing (a paused game was replaced).
+        pausedWhileHidden = false;
         host->PlayMovie(path, reloadFirst);
     }
 
@@ -141,6 +226,9 @@ GPlayView::GPlayView(GCommandCallback* commands, GPageHostFactory& hosts)
 // deletes with their windows in it.
 GPlayView::~GPlayView()
 {
+    if (QWidget* window = m_impl->splitter.Window())
+        window->removeEventFilter(&m_impl->watch);
+    m_impl->spare.reset();
     m_impl->host.reset();
 }
 
@@ -160,6 +248,7 @@ QWidget* GPlayView::Create(QWidget* parent)
         return nullptr;
     if (!m_impl->bar.Create(m_impl->splitter.Window()))
         return nullptr;
+    m_impl->splitter.Window()->installEventFilter(&m_impl->watch);
     // Without a usable player the view stays, with its bar and no game, and
     // the player's installation is offered.
     if (m_impl->host == nullptr)
@@ -203,6 +292,11 @@ bool GPlayView::IsFullScreen() const
 GGameHost* GPlayView::GameHost() const
 {
     return m_impl->host.get();
+}
+
+GGameHost* GPlayView::SpareHost() const
+{
+    return m_impl->spare.get();
 }
 
 GPlayBar& GPlayView::PlayBar() const

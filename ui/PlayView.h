@@ -15,7 +15,8 @@ class GPlayBar;
 /// View 11 (main pane): plays one game of the library. Loading game n stops
 /// a running game download, records the start of play in the game's record
 /// and plays its movie in a fresh game host (the first game uses the host
-/// made with the view), with the play bar below it.
+/// made with the view), with the play bar below it. While the view is hidden
+/// its game is paused and a spare host gets ready for the next game.
 class GPlayView : public GViewBase
 {
 public:
@@ -38,8 +39,10 @@ public:
     void SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
 
-    /// The current game host (null without a player) and the play bar.
+    /// The current game host (null without a player), the spare one (null
+    /// unless the view is hidden after a game) and the play bar.
     GGameHost* GameHost() const;
+    GGameHost* SpareHost() const;
     GPlayBar& PlayBar() const;
     /// The movie last loaded (empty before the first) and whether it was
     /// loaded with the player reloaded first.

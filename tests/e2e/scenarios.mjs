@@ -266,6 +266,69 @@ async function pickFromList(h, game) {
     await clickLink(all, game.href);
 }
 
+// The movies written for the game host's tests (tests/support/make_test_movies.py).
+function writeTestMovies(folder) {
+    const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "support", "make_test_movies.py");
+    execFileSync("python3", [script, folder]);
+    return (name) => path.join(folder, name);
+}
+
+// A game of the library whose movie is a copy of `movie`.
+function addGame(h, id, name, movie) {
+    const folder = path.join(h.dataFolder(), String(id));
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "config.ini"), gbk(`[main]\r\nname=${name}\r\nswf=${id}.swf\r\ngif=${id}\r\n`));
+    fs.copyFileSync(movie, path.join(folder, `${id}.swf`));
+    fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
+    return folder;
+}
+
+// Plays game `id` from the offline page and returns its player page, playing
+// and listening to what its movie traces (window.qmTraces), once it is a
+// page other than `previous`.
+async function playFromOfflinePage(h, id, previous = null) {
+    h.focusWindow();
+    h.clickWindow(kTabX.local, kBarY);
+    const local = await h.page("the new local games", "/html/local_new.html");
+    await clickElement(local, `a.name[href$="_${id}"]`);
+    const player = await h.page(
+        `the player of game ${id}`,
+        (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html") && url !== previous,
+        30000,
+    );
+    await waitFor(
+        `game ${id} to play and be listened to`,
+        () =>
+            player
+                .evaluate(() => {
+                    const s = window.qmState ? qmState() : null;
+                    const p = document.getElementById("player");
+                    if (!s || s.state !== "playing" || !p) return false;
+                    if (!window.qmTraces) {
+                        window.qmTraces = [];
+                        p.traceObserver = (m) => qmTraces.push(String(m));
+                    }
+                    return true;
+                })
+                .catch(() => false),
+        30000,
+        200,
+    );
+    return player;
+}
+
+async function waitForTrace(player, what, pattern, ms = 20000) {
+    return await waitFor(
+        what,
+        async () => {
+            const traces = await player.evaluate(() => window.qmTraces || []).catch(() => []);
+            return traces.find((t) => pattern.test(t)) ?? null;
+        },
+        ms,
+        200,
+    );
+}
+
 export const scenarios = {
     // After start: the category list under its title page on the left, the
     // recommendations in the main pane, the top list under its title page on
@@ -650,6 +713,11 @@ export const scenarios = {
             200,
         );
         expect("full screen plays the movie stretched", stretched.playing, JSON.stringify(stretched));
+        expect(
+            "full screen keeps the running movie (no new load)",
+            stretched.generation === state.generation,
+            JSON.stringify(stretched),
+        );
         const [, closed] = await h.viewportOf(text);
         expect("full screen closes the description panel", closed === 0, String(closed));
         h.xdotool("key", "--window", h.window, "Escape");
@@ -663,6 +731,49 @@ export const scenarios = {
             200,
         );
         expect("leaving full screen shows the movie whole", whole.playing, JSON.stringify(whole));
+        expect(
+            "leaving full screen keeps the running movie",
+            whole.generation === state.generation,
+            JSON.stringify(whole),
+        );
+    },
+
+    // Game saves: a movie's shared object is still there after the client
+    // starts again, and another game does not see it.
+    async game_saves(h, expect) {
+        const movie = writeTestMovies(path.join(h.tmp, "movies"));
+        addGame(h, 5201, "存档游戏", movie("saves.swf"));
+        addGame(h, 5202, "另一个存档游戏", movie("saves.swf"));
+        await startOnline(h);
+        let player = await playFromOfflinePage(h, 5201);
+        const first = await waitForTrace(player, "the first run's count", /^runs \d+$/);
+        expect("the first run of game 5201 counts 1", first === "runs 1", first);
+        const store = path.join(h.root, "saves", "game5201.json");
+        await waitFor("the save store of game 5201", () => fs.existsSync(store), 10000);
+
+        await h.stopClient();
+        await h.startClient();
+        player = await playFromOfflinePage(h, 5201);
+        const second = await waitForTrace(player, "the second run's count", /^runs \d+$/);
+        expect("after a restart game 5201 finds its count and counts 2", second === "runs 2", second);
+        const cookies = await player.evaluate(() => document.cookie);
+        expect("the player page has no cookies", cookies === "", cookies);
+        const keys = await player.evaluate(() => Object.keys(window.localStorage));
+        expect(
+            "the page's storage holds game 5201's object only",
+            keys.length === 1 && keys[0].endsWith("/movie.swf/quillmoor"),
+            JSON.stringify(keys),
+        );
+
+        const other = await playFromOfflinePage(h, 5202, player.url());
+        const third = await waitForTrace(other, "the other game's count", /^runs \d+$/);
+        expect("game 5202 does not see game 5201's object", third === "runs 1", third);
+        const stores = fs.readdirSync(path.join(h.root, "saves")).sort();
+        expect(
+            "each game has its own store below the root folder",
+            JSON.stringify(stores) === JSON.stringify(["game5201.json", "game5202.json"]),
+            JSON.stringify(stores),
+        );
     },
 
     // An external link of a page: handed to the desktop's default handler

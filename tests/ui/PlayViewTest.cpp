@@ -22,6 +22,7 @@
 #include "ui/GameHost.h"
 #include "ui/PlayBar.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,7 @@ public:
         }
         void PausePlayback(bool pause) override { m_factory.Log(pause ? "pause" : "resume", m_number); }
         void SetFitToWindow(bool fit) override { m_factory.Log(fit ? "fit" : "show all", m_number); }
+        void Prepare() override { m_factory.Log("prepare", m_number); }
         void Focus() override { m_factory.Log("focus", m_number); }
         QWidget* Window() const override { return m_window.data(); }
 
@@ -223,6 +225,56 @@ TEST_F(PlayViewTest, EveryLaterGameGetsAFreshHostAndReplayPlaysTheLastOne)
     view->PlayBar().OnCommand(GPlayBar::kPauseId);
     view->PlayBar().OnCommand(GPlayBar::kPauseId);
     EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"1 pause", "1 resume"}));
+}
+
+TEST_F(PlayViewTest, AHiddenViewPausesItsGameAndReadiesASpareHostForTheNext)
+{
+    AddGame(7, kNow);
+    const std::u16string second = AddGame(8, kNow);
+    m_pane.show();
+    auto view = MakeView();
+    // Before any game, hiding the view changes nothing.
+    view->Show(true, {}, 0);
+    view->Show(false, {}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_EQ(m_hosts.TakeLog(), std::vector<std::string>{"0 show all"});
+
+    view->Show(true, {u"a"}, 7);
+    m_hosts.TakeLog();
+    // Leaving the view pauses the game and readies a hidden spare host.
+    view->Show(false, {}, 0);
+    ASSERT_NE(view->SpareHost(), nullptr);
+    EXPECT_FALSE(view->SpareHost()->Window()->isVisible());
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"0 pause", "1 show all", "1 prepare"}));
+
+    // Back without a new game: the game goes on, the spare goes.
+    view->Show(true, {}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"0 resume", "1 destroy"}));
+
+    // Left again, in full screen, and the next game chosen: it plays in the
+    // spare, stretched and shown; the paused game is not resumed first.
+    view->Show(false, {}, 0);
+    GGameHost* spare = view->SpareHost();
+    ASSERT_NE(spare, nullptr);
+    view->SetFullScreen(true);
+    m_hosts.TakeLog();
+    view->Show(true, {u"b"}, 8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->GameHost(), spare);
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_TRUE(spare->Window()->isVisible());
+    EXPECT_EQ(m_hosts.TakeLog(),
+              (std::vector<std::string>{"2 fit", "0 destroy", "2 play " + Utf16ToUtf8(second)}));
+
+    // A window that is hidden as a whole (closed, minimised) pauses the game
+    // but readies no spare.
+    m_pane.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_EQ(m_hosts.TakeLog(), std::vector<std::string>{"2 pause"});
 }
 
 TEST_F(PlayViewTest, AHostThatCannotBeMadeKeepsThePreviousOne)

@@ -15,17 +15,18 @@ class GCommandCallback;
 /// A movie is checked (signature and header) before it is handed over; the
 /// page then plays it with fixed settings: shown whole, centred, black
 /// background, high quality, no navigation or calls out of the movie, no
-/// splash or context menu. The page reports its state asynchronously; the
-/// host's calls never wait for it. Showing the movie stretched instead of
-/// whole starts it again (the player cannot change its scaling while a
-/// movie runs).
+/// splash or context menu, no loop (ui/web/MovieStop.h). The page reports
+/// its state asynchronously; the host's calls never wait for it. Showing the
+/// movie stretched instead of whole keeps it running. The movie's shared
+/// objects live in its game's own save store (ui/web/PlayerSaves.h).
 class GFlashWindow final : public GGameHost
 {
 public:
     /// owner: the frame's command interface (not owned, not used).
     explicit GFlashWindow(GCommandCallback* owner);
-    /// Deletes the window and its page; the host's addresses serve nothing
-    /// from then on.
+    /// The host's addresses serve nothing from then on; the window and its
+    /// page go at once, or, with a movie, once the player has written what
+    /// the movie left unsaved (out of sight, within seconds).
     ~GFlashWindow() override;
     GFlashWindow(const GFlashWindow&) = delete;
     GFlashWindow& operator=(const GFlashWindow&) = delete;
@@ -36,12 +37,14 @@ public:
     bool PlayMovie(const std::u16string& movie, bool reloadFirst) override;
     void PausePlayback(bool pause) override;
     void SetFitToWindow(bool fit) override;
+    /// Loads the player page and the player's code without a movie.
+    void Prepare() override;
     void Focus() override;
     QWidget* Window() const override;
 
     /// Whether the movie is stretched to the window.
     bool FitsToWindow() const;
-    /// How many movies PlayMovie accepted, restarts for the scaling included.
+    /// How many movies PlayMovie accepted, restarts after a crash included.
     int Generation() const;
     /// How often the movie was started again after the page's renderer died.
     int CrashRestarts() const;

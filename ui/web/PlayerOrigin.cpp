@@ -28,10 +28,10 @@ const QString kPagePath = QStringLiteral("/player.html");
 const QString kMoviePath = QStringLiteral("/movie.swf");
 const QString kFilesPrefix = QStringLiteral("/ruffle/");
 
-/// Host name -> the movie file it serves (empty: none yet).
-QHash<QString, QString>& Hosts()
+/// Host name -> the movie it serves (empty: none yet).
+QHash<QString, QByteArray>& Hosts()
 {
-    static QHash<QString, QString> hosts;
+    static QHash<QString, QByteArray> hosts;
     return hosts;
 }
 
@@ -94,7 +94,10 @@ public:
         }
         if (path == kMoviePath && !entry->isEmpty())
         {
-            ReplyWithFile(job, *entry, QByteArrayLiteral("application/x-shockwave-flash"));
+            auto* buffer = new QBuffer(job);
+            buffer->setData(*entry);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("application/x-shockwave-flash"), buffer);
             return;
         }
         if (path.startsWith(kFilesPrefix))
@@ -193,7 +196,7 @@ QString AddHost()
         const quint64 value = QRandomGenerator::system()->generate64();
         host = QStringLiteral("g") + QString::number(value, 16);
     } while (Hosts().contains(host));
-    Hosts().insert(host, QString());
+    Hosts().insert(host, QByteArray());
     return host;
 }
 
@@ -202,11 +205,11 @@ void RemoveHost(const QString& host)
     Hosts().remove(host);
 }
 
-void SetMovie(const QString& host, const QString& path)
+void SetMovie(const QString& host, const QByteArray& movie)
 {
     const auto entry = Hosts().find(host);
     if (entry != Hosts().end())
-        *entry = path;
+        *entry = movie;
 }
 
 QUrl PageUrl(const QString& host)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -12,8 +13,9 @@ namespace qm
 /// name under the scheme "quillmoor-player" and gets exactly three kinds of
 /// answer there: its player page ("/player.html"), the web player's own files
 /// ("/ruffle/<file>", plain file names of the player folder), and its one
-/// current movie ("/movie.swf"). Every other address, on that scheme or any
-/// other, is refused, so a movie and its page reach no other file.
+/// current movie ("/movie.swf", the bytes the host gave). Every other address,
+/// on that scheme or any other, is refused, so a movie and its page reach no
+/// other file.
 namespace player
 {
 
@@ -23,8 +25,9 @@ inline constexpr char kScheme[] = "quillmoor-player";
 /// QApplication exists (PrepareWebEngine does). Only the first call counts.
 void RegisterScheme();
 
-/// The profile the game hosts' pages use: kept in memory only, with the
-/// origin's handler and a filter that blocks every request to another scheme.
+/// The profile the game hosts' pages use: kept in memory only (the games'
+/// saves are kept by the hosts, ui/web/PlayerSaves.h), with the origin's
+/// handler and a filter that blocks every request to another scheme.
 /// Made on first use; lives as long as the application object.
 QWebEngineProfile& Profile();
 
@@ -37,8 +40,8 @@ QString PlayerFolder();
 QString AddHost();
 /// Forgets the host; its addresses serve nothing from then on.
 void RemoveHost(const QString& host);
-/// The movie file the host serves as "/movie.swf" (empty: none).
-void SetMovie(const QString& host, const QString& path);
+/// The movie the host serves as "/movie.swf" (empty: none).
+void SetMovie(const QString& host, const QByteArray& movie);
 
 /// Addresses of a host.
 QUrl PageUrl(const QString& host);

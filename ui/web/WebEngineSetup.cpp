@@ -30,6 +30,12 @@ void PrepareWebEngine()
     // One renderer per site: the local pages share one, the catalogue's
     // pages another, instead of one process for each of the views.
     AddFlag(flags, "--process-per-site");
+    // The web player's code is 14 MB of WebAssembly: compiled function by
+    // function as the movie first calls them instead of all at its start,
+    // which saves the memory of code a movie never runs and the time to
+    // compile it. Script engine flags the user gave stay as they are.
+    if (!flags.contains("--js-flags="))
+        AddFlag(flags, "--js-flags=--wasm-lazy-compilation");
     // Without a GPU (offscreen, or a virtual X server without a render
     // device) Chromium's GPU process only fails and reports it.
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" || !QFileInfo::exists(QStringLiteral("/dev/dri")))

@@ -573,6 +573,7 @@ TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
     qm::PrepareWebEngine();
     const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
     EXPECT_EQ(flags.count("--process-per-site"), 1);
+    EXPECT_EQ(flags.count("--js-flags=--wasm-lazy-compilation"), 1);
     EXPECT_EQ(flags.count("--user-flag"), 1);
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
     {

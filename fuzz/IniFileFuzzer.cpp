@@ -97,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ini::ReadString(file, section, key, kMissing, 1);
 
     const bool written = ini::WriteString(file, section, key, value);
+    // Section and key names are the program's own: a key with '=' or one
+    // that reads as a comment or a section, and a section name with ']', are
+    // outside what the writer promises.
     const std::u16string trimmedKey = Trim(key);
-    if (trimmedKey.empty() || HasAny(key, u"\r\n"))
+    if (trimmedKey.empty() || HasAny(key, u"\r\n=") || trimmedKey.front() == u';' ||
+        trimmedKey.front() == u'[' || HasAny(section, u"]\r\n"))
         return 0;
     QM_FUZZ_CHECK(written, "a write into an existing folder failed");
 
@@ -115,9 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool representable = utf16 || FromAnsi(ToAnsi(section + key + value)) == section + key + value;
     const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
                         value.back() == value.front();
-    if (!representable || quoted || value != Trim(value) || value.size() >= 260 ||
-        HasAny(section, u"]\r\n") || HasAny(key, u"=") || HasAny(value, u"\r\n") ||
-        trimmedKey.front() == u';' || trimmedKey.front() == u'[' || value.find(u'\0') != std::u16string::npos)
+    if (!representable || quoted || value != Trim(value) || value.size() >= 260 || HasAny(value, u"\r\n") ||
+        value.find(u'\0') != std::u16string::npos)
         return 0;
     QM_FUZZ_CHECK(ini::ReadString(file, section, key, kMissing) == value,
                   "a written value did not read back");

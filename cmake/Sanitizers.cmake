@@ -17,6 +17,12 @@ endif()
 if(QUILLMOOR_SANITIZE)
     add_compile_options(-fsanitize=${QUILLMOOR_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${QUILLMOOR_SANITIZE})
+    # GCC's flow analysis sees the instrumented code and reports
+    # uninitialised uses inside the standard library (std::regex, std::function)
+    # that are not there; the sanitizers themselves check the real uses.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     if(QUILLMOOR_SANITIZE MATCHES "undefined")
         add_compile_options(-fno-sanitize-recover=all)
     endif()

@@ -230,7 +230,7 @@ export function temporaryFiles(root) {
 
 // Reads the client window as an image: {width, height, pixel(x, y) -> [r, g, b]}.
 function windowImage(h) {
-    const ppm = execFileSync("import", ["-window", h.window, "ppm:-"], {
+    const ppm = execFileSync("import", ["-window", h.window, "-depth", "8", "ppm:-"], {
         env: { ...process.env, DISPLAY: h.display },
         timeout: 10000,
         maxBuffer: 64 * 1024 * 1024,
@@ -245,39 +245,35 @@ function windowImage(h) {
         fields.push(ppm.subarray(start, position).toString("latin1"));
     }
     position++;
-    const [, width, height] = fields.map(Number);
+    const [, width, height, max] = fields.map(Number);
+    if (max !== 255) throw new Error(`a window image with samples up to ${max}`);
     const data = ppm.subarray(position);
     return { width, height, pixel: (x, y) => [...data.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
 }
 
-// Whether the download bar shows a failure: its fields have their own pale
-// background, and in failure the lower field (the message, grey while all
-// goes well) is written in red.
+// Whether the download bar shows a failure. The bar's status (upper right,
+// "已完成N%") is always red; in failure the message line under it (the game's
+// name in grey while all goes well) turns red too, so red text spans two lines.
 export function downloadFailureShown(h) {
+    const state = downloadBarState(h);
+    return state.red >= 10 && state.bottom - state.top >= 16;
+}
+
+// The pure red pixels of the window: how many, and the rows they span.
+function downloadBarState(h) {
     const image = windowImage(h);
-    let box = null;
+    const state = { red: 0, top: image.height, bottom: -1 };
     for (let y = 0; y < image.height; y++) {
         for (let x = 0; x < image.width; x++) {
             const [r, g, b] = image.pixel(x, y);
-            if (r === 253 && g === 246 && b === 227) {
-                if (!box) box = { left: x, right: x, top: y, bottom: y };
-                box.left = Math.min(box.left, x);
-                box.right = Math.max(box.right, x);
-                box.top = Math.min(box.top, y);
-                box.bottom = Math.max(box.bottom, y);
+            if (r > 200 && g < 80 && b < 80) {
+                state.red++;
+                state.top = Math.min(state.top, y);
+                state.bottom = Math.max(state.bottom, y);
             }
         }
     }
-    if (!box) return false;
-    const middle = (box.top + box.bottom) >> 1;
-    let red = 0;
-    for (let y = middle; y <= box.bottom; y++) {
-        for (let x = box.left; x <= box.right; x++) {
-            const [r, g, b] = image.pixel(x, y);
-            if (r > 180 && g < 100 && b < 100) red++;
-        }
-    }
-    return red >= 10;
+    return state;
 }
 
 // Ends the client at once, as a crash or a power cut would.
@@ -365,7 +361,10 @@ async function failsCleanly(h, catalogue, page, id, ms = 30000) {
     await waitFor(`the movie request of ${id}`, () => movieRequests(h, id) > 0, 20000).catch(() => {});
     const shown = await waitFor(`the failure of ${id} in the download bar`, () => downloadFailureShown(h), ms, 250).catch((e) => e);
     const problems = [];
-    if (shown !== true) problems.push(`no failure shown (${shown.message})`);
+    if (shown !== true) {
+        problems.push(`no failure shown (${shown.message}; the bar: ${JSON.stringify(downloadBarState(h))})`);
+        if (process.env.QM_FAULT_SCREENSHOT) h.screenshot(`${process.env.QM_FAULT_SCREENSHOT}-${id}.png`);
+    }
     const movie = path.join(gameFolder(h, id), `${id}.swf`);
     if (fs.existsSync(movie)) problems.push(`a movie of ${fs.statSync(movie).size} bytes was stored`);
     // The temporary file goes when the transfer has ended.
@@ -421,6 +420,8 @@ const kTable = [
     ["html_with_200", false],
 ];
 
+// By hand: QM_FAULT_ONLY=lie,lie runs only those rows of the table, and
+// QM_FAULT_SCREENSHOT=prefix keeps a screenshot of a failure not shown.
 export const faultScenarios = {
     // Each lie of a mirror gives its outcome: a failure shown in the download
     // bar with no movie and no temporary file left, or (for an honest but
@@ -430,6 +431,7 @@ export const faultScenarios = {
         const { catalogue, left } = await startLying(h, (id) => lies.get(id));
         const failed = [];
         for (const [i, [lie, accepted]] of kTable.entries()) {
+            if (process.env.QM_FAULT_ONLY && !process.env.QM_FAULT_ONLY.split(",").includes(lie)) continue;
             const id = kFirstGame + 2 * i;
             const problem = accepted ? await downloadsFine(h, catalogue, left, id) : await failsCleanly(h, catalogue, left, id);
             if (problem) failed.push(`${lie}: ${problem}`);

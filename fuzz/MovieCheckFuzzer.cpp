@@ -4,14 +4,30 @@
 // signature with a version from 1 to 60 is ever accepted.
 
 #include "fuzz/FuzzSupport.h"
-#include "ui/web/MovieCheck.h"
 
+#if __has_include("games/MovieCheck.h")
+// The check the download workflow and the game host share.
+#include "games/MovieCheck.h"
+#include <string_view>
+
+static bool IsMovie(const uint8_t* data, size_t size)
+{
+    return qm::games::IsMovieHeader(std::string_view(reinterpret_cast<const char*>(data), size), size);
+}
+#else
+// The game host's own check.
+#include "ui/web/MovieCheck.h"
 #include <QByteArray>
+
+static bool IsMovie(const uint8_t* data, size_t size)
+{
+    return qm::IsMovieData(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!qm::IsMovieData(bytes))
+    if (!IsMovie(data, size))
         return 0;
     QM_FUZZ_CHECK(size >= 8, "a movie shorter than its signature");
     QM_FUZZ_CHECK((data[0] == 'F' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'W' && data[2] == 'S',

@@ -8,6 +8,7 @@
 #if __has_include("games/MovieCheck.h")
 // The check the download workflow and the game host share.
 #include "games/MovieCheck.h"
+
 #include <string_view>
 
 static bool IsMovie(const uint8_t* data, size_t size)
@@ -17,6 +18,7 @@ static bool IsMovie(const uint8_t* data, size_t size)
 #else
 // The game host's own check.
 #include "ui/web/MovieCheck.h"
+
 #include <QByteArray>
 
 static bool IsMovie(const uint8_t* data, size_t size)

@@ -1,10 +1,12 @@
 // The navigation router: an address and the state of the library give a
 // decision. Whatever the address, only an http or https address with a host
 // reaches the desktop's default handler, at most one per navigation, and a
-// game link becomes play exactly when the game is stored under that name.
+// game link becomes play exactly when the game is stored under that name; a
+// page loads nothing itself but scripts and the catalogue's own addresses.
 
 #include "app/CommandCallback.h"
 #include "fuzz/FuzzSupport.h"
+#include "net/Endpoints.h"
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
@@ -71,6 +73,27 @@ bool IsWebAddressWithHost(const std::u16string& address)
     return true;
 }
 
+/// What a page may load itself: a script address, or a web address on the
+/// catalogue's own host.
+bool MayLoadInPage(const std::u16string& address)
+{
+    const std::u16string lower = ToLowerAscii(address);
+    if (lower.rfind(u"javascript:", 0) == 0)
+        return true;
+    size_t start = 0;
+    if (lower.rfind(u"http://", 0) == 0)
+        start = 7;
+    else if (lower.rfind(u"https://", 0) == 0)
+        start = 8;
+    else
+        return false;
+    const std::u16string authority = lower.substr(start, lower.find_first_of(u"/?#\\", start) - start);
+    if (authority.find(u'@') != std::u16string::npos)
+        return false;
+    const std::u16string host = authority.substr(0, authority.rfind(u':'));
+    return host == ToLowerAscii(net::HostNameOf(net::CatalogueHost()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -112,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QM_FUZZ_CHECK(commands.posted.size() <= 1, "one navigation posted more than one command");
     if (!commands.posted.empty() || !handler.opened.empty())
         QM_FUZZ_CHECK(cancelled, "a navigation that became a command or a hand-over was let through");
+    if (!cancelled)
+        QM_FUZZ_CHECK(MayLoadInPage(address),
+                      "a page may load an address that is neither a script nor the catalogue's");
     for (const auto& posted : commands.posted)
     {
         if (posted.command == command::kPlay || posted.command == command::kDownload)

@@ -6,9 +6,15 @@
 // e2e-NAME-failure.*.
 import fs from "node:fs";
 import { Harness } from "./harness.mjs";
-import { scenarios } from "./scenarios.mjs";
+import { faultScenarios } from "./faults.mjs";
+import { scenarios as browsingScenarios } from "./scenarios.mjs";
+
+const scenarios = { ...browsingScenarios, ...faultScenarios };
 
 const kScenarioTimeoutMs = 150000;
+// The fault scenarios restart the client ten times or wait out a stalled
+// transfer.
+const kLongScenarioTimeoutMs = 400000;
 
 function parseArguments(argv) {
     const options = {};
@@ -48,10 +54,11 @@ const started = Date.now();
 let failed = null;
 try {
     let timer;
+    const timeoutMs = options.scenario.startsWith("fault_") ? kLongScenarioTimeoutMs : kScenarioTimeoutMs;
     const timeout = new Promise((_, reject) => {
         timer = setTimeout(
-            () => reject(new Error(`the scenario took longer than ${kScenarioTimeoutMs} ms`)),
-            kScenarioTimeoutMs,
+            () => reject(new Error(`the scenario took longer than ${timeoutMs} ms`)),
+            timeoutMs,
         );
     });
     await Promise.race([scenario(harness, expect), timeout]);

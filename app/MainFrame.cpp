@@ -93,7 +93,7 @@ Qt::CursorShape CursorFor(unsigned edges)
 int MainBarHeight()
 {
     const QPixmap tab = LoadBitmapResource(resource::kListTab);
-    return tab.isNull() ? frame::kFallbackMainBarHeight : tab.height();
+    return tab.isNull() ? frame::kFallbackMainBarHeight : LayoutSize(tab).height();
 }
 
 } // namespace

@@ -138,6 +138,11 @@ export class Harness {
         this.clientProgram = client;
         this.serverProgram = server;
         this.port = port;
+        // Set by a scenario before startDisplay: the client's scale factor
+        // (QT_SCALE_FACTOR; the virtual screen grows with it), and Wayland
+        // under a headless compositor instead of the virtual X server.
+        this.scale = 1;
+        this.wayland = false;
         this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quillmoor-e2e-"));
         tempFolders.add(this.tmp);
         this.appData = path.join(this.tmp, "appdata");
@@ -150,9 +155,12 @@ export class Harness {
         fs.mkdirSync(path.join(this.root, "data"), { recursive: true });
     }
 
-    // A virtual X server on a display number it picks itself.
+    // A virtual X server on a display number it picks itself (or, for a
+    // Wayland scenario, the headless compositor).
     async startDisplay() {
-        const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+        if (this.wayland) return await this.startCompositor();
+        const screen = `${1280 * this.scale}x${1024 * this.scale}x24`;
+        const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
             stdio: ["ignore", "ignore", "pipe", "pipe"],
         });
         this.xvfb = track(child, "Xvfb");
@@ -170,6 +178,33 @@ export class Harness {
             50,
         );
         this.display = `:${display}`;
+    }
+
+    // Weston's headless compositor on a socket of its own in a private
+    // runtime folder (Wayland wants it owned by the user, mode 700).
+    async startCompositor() {
+        this.runtimeDir = path.join(this.tmp, "runtime");
+        fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
+        this.waylandDisplay = `quillmoor-e2e-${process.pid}`;
+        let errors = "";
+        const child = spawn(
+            "weston",
+            ["--backend=headless-backend.so", `--socket=${this.waylandDisplay}`, "--idle-time=0", "--width=1280",
+             "--height=1024"],
+            { env: { ...process.env, XDG_RUNTIME_DIR: this.runtimeDir }, stdio: ["ignore", "ignore", "pipe"] },
+        );
+        child.stderr.on("data", (chunk) => (errors += chunk));
+        this.xvfb = track(child, "weston");
+        await waitFor(
+            "the compositor's socket",
+            () => {
+                if (this.xvfb.exited) throw new Error(`weston ended: ${errors.trim().split("\n").slice(-5).join(" ")}`);
+                return fs.existsSync(path.join(this.runtimeDir, this.waylandDisplay));
+            },
+            10000,
+            50,
+        );
+        this.display = null;
     }
 
     // The catalogue server on the test port; the port is built into the
@@ -322,10 +357,25 @@ export class Harness {
         };
         delete env.QT_QPA_PLATFORM;
         delete env.WAYLAND_DISPLAY;
+        delete env.QT_SCALE_FACTOR;
+        if (this.scale !== 1) env.QT_SCALE_FACTOR = String(this.scale);
+        if (this.wayland) {
+            delete env.DISPLAY;
+            env.QT_QPA_PLATFORM = "wayland";
+            env.WAYLAND_DISPLAY = this.waylandDisplay;
+            env.XDG_RUNTIME_DIR = this.runtimeDir;
+        }
         const log = fs.openSync(this.clientLog, "w");
         const child = spawn(this.clientProgram, [], { env, stdio: ["ignore", log, log], detached: true });
         fs.closeSync(log);
         this.client = track(child, "client", true);
+        if (this.wayland) {
+            // No X tools here: the window's pages are watched over the
+            // debugging port instead.
+            this.window = null;
+            this.geometry = null;
+            return await this.connectToPages();
+        }
         this.window = await waitFor(
             "the client's window",
             () => {
@@ -339,6 +389,10 @@ export class Harness {
         const info = this.xdotool("getwindowgeometry", "--shell", this.window);
         const value = (key) => Number(new RegExp(`^${key}=(-?\\d+)`, "m").exec(info)[1]);
         this.geometry = { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+        await this.connectToPages();
+    }
+
+    async connectToPages() {
         const versionUrl = `http://127.0.0.1:${this.cdpPort}/json/version`;
         await waitFor("the web engine's debugging port", async () => (await fetch(versionUrl)).ok, 20000, 200);
         this.browser = await chromium.connectOverCDP(`http://127.0.0.1:${this.cdpPort}`, {
@@ -371,6 +425,7 @@ export class Harness {
         await this.stopCatalogue();
         await stop(this.xvfb);
         this.xvfb = null;
+        this.display = null;
         fs.rmSync(this.tmp, { recursive: true, force: true });
         tempFolders.delete(this.tmp);
     }

@@ -6,7 +6,10 @@
 // e2e-NAME-failure.*.
 import fs from "node:fs";
 import { Harness } from "./harness.mjs";
-import { scenarios } from "./scenarios.mjs";
+import { desktopScenarios } from "./desktop_scenarios.mjs";
+import { scenarios as browsingScenarios } from "./scenarios.mjs";
+
+const scenarios = { ...browsingScenarios, ...desktopScenarios };
 
 const kScenarioTimeoutMs = 150000;
 

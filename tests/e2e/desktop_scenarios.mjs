@@ -82,6 +82,82 @@ function enlargedRows(plain, cell, cellWidth, margin, denseRows) {
     });
 }
 
+// The client's frame on a screenshot: the outermost columns with a long run
+// of the frame's border orange, and the top of the left one's run.
+const kBorderOrange = [254, 146, 8];
+function findFrame(shot) {
+    const runs = [];
+    for (let x = 0; x < shot.width; ++x) {
+        let best = { length: 0, top: 0 };
+        let length = 0;
+        for (let y = 0; y < shot.height; ++y) {
+            const at = (y * shot.width + x) * 3;
+            const orange =
+                shot.data[at] === kBorderOrange[0] &&
+                shot.data[at + 1] === kBorderOrange[1] &&
+                shot.data[at + 2] === kBorderOrange[2];
+            length = orange ? length + 1 : 0;
+            if (length > best.length) best = { length, top: y - length + 1 };
+        }
+        runs.push(best);
+    }
+    const long = (x) => runs[x].length >= 300;
+    let left = 0;
+    while (left < shot.width && !long(left)) ++left;
+    let right = shot.width - 1;
+    while (right > left && !long(right)) --right;
+    if (left >= shot.width) return null;
+    // The top border line, away from the rounded corner.
+    let top = 0;
+    const column = Math.min(left + 100, shot.width - 1);
+    while (top < shot.height) {
+        const at = (top * shot.width + column) * 3;
+        if (shot.data[at] === kBorderOrange[0] && shot.data[at + 1] === kBorderOrange[1] &&
+            shot.data[at + 2] === kBorderOrange[2]) break;
+        ++top;
+    }
+    return { left, right, top, width: right - left + 1 };
+}
+
+// Window coordinates of the main bar's offline tab and of the play bar's
+// full-screen button under a game (the window at its first size).
+const kBarY = 52;
+const kLocalTabX = 345;
+const kPlayBarY = 578;
+const kFullScreenX = 478;
+
+// A game in the library, ready to play offline: the sample catalogue's
+// keyboard game under a number of its own.
+function addLibraryGame(h, id) {
+    const folder = path.join(h.dataFolder(), String(id));
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(
+        path.join(folder, "config.ini"),
+        `[main]\r\nname=Keys${id}\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`,
+    );
+    const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game");
+    fs.copyFileSync(path.join(sample, "1001.swf"), path.join(folder, `${id}.swf`));
+    fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
+    fs.writeFileSync(path.join(folder, `${id}.html`), "<p>keys</p>");
+}
+
+async function playerState(h, what, test) {
+    const player = await h.page(
+        "the game player",
+        (url) => url.startsWith("quillmoor-player://") && url.endsWith("/player.html"),
+        30000,
+    );
+    return await waitFor(
+        what,
+        async () => {
+            const state = await player.evaluate(() => (window.qmState ? qmState() : null)).catch(() => null);
+            return state && test(state) ? state : null;
+        },
+        30000,
+        200,
+    );
+}
+
 async function startPages(h) {
     await h.startDisplay();
     await h.startCatalogue();
@@ -172,11 +248,121 @@ export const desktopScenarios = {
         );
     },
 
+    // Under Weston as a window of the virtual X server, with the X pointer
+    // reaching the client through the compositor: dragging the title bar
+    // moves the window (startSystemMove), dragging its right border resizes
+    // it (startSystemResize), the maximise button asks the compositor to
+    // maximise it and to restore it again, and full screen under a game asks
+    // it for the full-screen state.
+    async wayland_window(h, expect) {
+        h.wayland = "nested";
+        addLibraryGame(h, 5102);
+        const { main } = await startPages(h);
+        await sleep(1000); // let the frame paint
+        const shotFile = path.join(h.tmp, "wayland.png");
+        const frame = async (what) => {
+            await sleep(800);
+            expect(`a screenshot ${what}`, h.screenshot(shotFile));
+            const found = findFrame(rawPixels(shotFile, 3));
+            expect(`the window's frame is on the screenshot ${what}`, found !== null);
+            return found;
+        };
+        const drag = (fromX, fromY, dx, dy) => {
+            h.xdotool("mousemove", "--sync", String(fromX), String(fromY));
+            h.xdotool("mousedown", "1");
+            for (let step = 1; step <= 8; ++step) {
+                h.xdotool("mousemove", String(fromX + (dx * step) / 8), String(fromY + (dy * step) / 8));
+                execFileSync("sleep", ["0.05"]);
+            }
+            h.xdotool("mouseup", "1");
+        };
+        const click = (x, y) => {
+            h.xdotool("mousemove", "--sync", String(x + 3), String(y + 3));
+            h.xdotool("mousemove", "--sync", String(x), String(y));
+            h.xdotool("click", "1");
+        };
+
+        const start = await frame("after start");
+        expect("the window is 970 wide", Math.abs(start.width - kWindowWidth) <= 2, JSON.stringify(start));
+
+        // Leftwards: the border drag below needs room on the right.
+        drag(start.left + 400, start.top + 16, -60, 40);
+        const moved = await frame("after dragging the title bar");
+        expect(
+            "dragging the title bar moved the window by the drag",
+            Math.abs(moved.left - start.left + 60) <= 2 && Math.abs(moved.top - start.top - 40) <= 2 &&
+                Math.abs(moved.width - start.width) <= 2,
+            `${JSON.stringify(start)} -> ${JSON.stringify(moved)}`,
+        );
+
+        const [mainBefore] = await h.viewportOf(main);
+        drag(moved.right - 1, moved.top + 300, 80, 0);
+        const wide = await frame("after dragging the right border");
+        expect(
+            "dragging the right border made the window 80 wider in place",
+            Math.abs(wide.width - moved.width - 80) <= 3 && Math.abs(wide.left - moved.left) <= 2,
+            `${JSON.stringify(moved)} -> ${JSON.stringify(wide)}`,
+        );
+        const mainWide = await waitFor("the main pane to widen", async () => {
+            const [w] = await h.viewportOf(main);
+            return w > mainBefore + 40 ? w : null;
+        }, 5000).catch(() => null);
+        expect("the main pane widened with the window", mainWide !== null, `from ${mainBefore}`);
+
+        // The maximise button: left of the close button, 5 pixels from the
+        // right edge of the title bar.
+        click(wide.right - 57, wide.top + 16);
+        const maximised = await frame("after the maximise button");
+        expect(
+            "the maximise button filled the compositor's screen (1200 wide)",
+            maximised.left <= 2 && maximised.right >= 1197,
+            JSON.stringify(maximised),
+        );
+        click(maximised.right - 57, maximised.top + 16);
+        const restored = await frame("after the restore button");
+        expect(
+            "the restore button brought back the size before",
+            Math.abs(restored.width - wide.width) <= 3,
+            `${JSON.stringify(wide)} -> ${JSON.stringify(restored)}`,
+        );
+
+        // Full screen under a game: the compositor shows the window over the
+        // whole screen; Escape brings it back.
+        click(restored.left + kLocalTabX, restored.top + kBarY);
+        const local = await h.page("the new local games", "/html/local_new.html");
+        const link = await waitFor("the game's link", () =>
+            local.evaluate(() => {
+                const r = document.querySelector("a.name")?.getBoundingClientRect();
+                return r && r.width > 0 ? { x: r.left + 5, y: r.top + r.height / 2 } : null;
+            }),
+        );
+        await local.mouse.click(link.x, link.y);
+        await playerState(h, "the movie to play", (s) => s.state === "playing");
+        const playing = await frame("while the game plays");
+        click(playing.left + kFullScreenX, playing.top + kPlayBarY);
+        const stretched = await playerState(h, "the movie to play stretched", (s) => s.scale === "exactFit");
+        expect("full screen plays the movie stretched", stretched.state === "playing", JSON.stringify(stretched));
+        const full = await frame("in full screen");
+        expect(
+            "in full screen the window covers the compositor's whole screen",
+            full.left <= 1 && full.right >= 1198 && full.top <= 1,
+            JSON.stringify(full),
+        );
+        h.xdotool("key", "Escape");
+        await playerState(h, "the movie to play whole again", (s) => s.scale === "showAll");
+        const back = await frame("after leaving full screen");
+        expect(
+            "Escape brings the window back to its size",
+            Math.abs(back.width - restored.width) <= 3,
+            `${JSON.stringify(restored)} -> ${JSON.stringify(back)}`,
+        );
+    },
+
     // Under Weston's headless compositor with Qt's Wayland platform: the
     // window shows (its pages are visible and laid out as on X), the start
     // pages load from the catalogue as the client's own loads.
     async wayland_start(h, expect) {
-        h.wayland = true;
+        h.wayland = "headless";
         const { left, main, side } = await startPages(h);
         expect("the left pane shows the category list", (await heading(left)) === "游戏分类");
         expect("the main pane shows the recommendations", (await heading(main)) === "推荐游戏");

@@ -139,10 +139,12 @@ export class Harness {
         this.serverProgram = server;
         this.port = port;
         // Set by a scenario before startDisplay: the client's scale factor
-        // (QT_SCALE_FACTOR; the virtual screen grows with it), and Wayland
-        // under a headless compositor instead of the virtual X server.
+        // (QT_SCALE_FACTOR; the virtual screen grows with it), and Wayland:
+        // "headless" (Weston's headless compositor instead of the virtual X
+        // server) or "nested" (Weston as a window of the virtual X server, so
+        // that xdotool's pointer reaches the client through the compositor).
         this.scale = 1;
-        this.wayland = false;
+        this.wayland = null;
         this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quillmoor-e2e-"));
         tempFolders.add(this.tmp);
         this.appData = path.join(this.tmp, "appdata");
@@ -158,7 +160,7 @@ export class Harness {
     // A virtual X server on a display number it picks itself (or, for a
     // Wayland scenario, the headless compositor).
     async startDisplay() {
-        if (this.wayland) return await this.startCompositor();
+        if (this.wayland === "headless") return await this.startCompositor("headless");
         const screen = `${1280 * this.scale}x${1024 * this.scale}x24`;
         const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
             stdio: ["ignore", "ignore", "pipe", "pipe"],
@@ -178,33 +180,40 @@ export class Harness {
             50,
         );
         this.display = `:${display}`;
+        if (this.wayland === "nested") await this.startCompositor("x11");
     }
 
-    // Weston's headless compositor on a socket of its own in a private
-    // runtime folder (Wayland wants it owned by the user, mode 700).
-    async startCompositor() {
+    // Weston on a socket of its own in a private runtime folder (Wayland
+    // wants it owned by the user, mode 700): headless, or as a 1200 x 900
+    // window of the virtual X server.
+    async startCompositor(backend) {
         this.runtimeDir = path.join(this.tmp, "runtime");
         fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
         this.waylandDisplay = `quillmoor-e2e-${process.pid}`;
         let errors = "";
         const child = spawn(
             "weston",
-            ["--backend=headless-backend.so", `--socket=${this.waylandDisplay}`, "--idle-time=0", "--width=1280",
-             "--height=1024"],
-            { env: { ...process.env, XDG_RUNTIME_DIR: this.runtimeDir }, stdio: ["ignore", "ignore", "pipe"] },
+            [`--backend=${backend}-backend.so`, `--socket=${this.waylandDisplay}`, "--idle-time=0",
+             ...(backend === "x11" ? ["--width=1200", "--height=900"] : ["--width=1280", "--height=1024"])],
+            {
+                env: { ...process.env, XDG_RUNTIME_DIR: this.runtimeDir, DISPLAY: this.display ?? "" },
+                stdio: ["ignore", "ignore", "pipe"],
+            },
         );
         child.stderr.on("data", (chunk) => (errors += chunk));
-        this.xvfb = track(child, "weston");
+        const compositor = track(child, "weston");
+        if (backend === "x11") this.compositor = compositor;
+        else this.xvfb = compositor;
         await waitFor(
             "the compositor's socket",
             () => {
-                if (this.xvfb.exited) throw new Error(`weston ended: ${errors.trim().split("\n").slice(-5).join(" ")}`);
+                if (compositor.exited) throw new Error(`weston ended: ${errors.trim().split("\n").slice(-5).join(" ")}`);
                 return fs.existsSync(path.join(this.runtimeDir, this.waylandDisplay));
             },
             10000,
             50,
         );
-        this.display = null;
+        if (backend !== "x11") this.display = null;
     }
 
     // The catalogue server on the test port; the port is built into the
@@ -423,6 +432,8 @@ export class Harness {
     async stopEverything() {
         await this.stopClient();
         await this.stopCatalogue();
+        await stop(this.compositor);
+        this.compositor = null;
         await stop(this.xvfb);
         this.xvfb = null;
         this.display = null;

@@ -801,7 +801,7 @@ export const scenarios = {
         );
         expect("the downloaded game plays", state.state === "playing" && state.playing, JSON.stringify(state));
         const movie = path.join(folder, `${id}.swf`);
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", `${id}.swf`);
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", `${id}.swf`);
         expect(
             "the movie in the library is the catalogue's",
             fs.existsSync(movie) && fs.readFileSync(sample).equals(fs.readFileSync(movie)),

@@ -916,7 +916,7 @@ export const scenarios = {
         fs.mkdirSync(folder, { recursive: true });
         const record = `[main]\r\nname=重定向游戏\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`;
         fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", "1001.swf");
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", "1001.swf");
         fs.copyFileSync(sample, path.join(folder, `${id}.swf`));
         fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
         fs.writeFileSync(

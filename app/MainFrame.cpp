@@ -90,10 +90,39 @@ Qt::CursorShape CursorFor(unsigned edges)
     return Qt::ArrowCursor;
 }
 
+// Wayland lets no window place itself: the compositor chooses positions, and
+// maximised and full-screen windows are states it is asked for. There the
+// frame asks for those states and sets only sizes; elsewhere it places its
+// window itself, as the frame's own geometry wants.
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Puts the window at `rect` where windows can be placed; else brings it back
+// to the normal state, or gives it the size of `rect` when it is in it.
+void PlaceWindow(QWidget& window, const QRect& rect)
+{
+    if (CanPlaceWindows())
+    {
+        window.setGeometry(rect);
+        return;
+    }
+    if (window.isMaximized() || window.isFullScreen())
+    {
+        // The compositor gives back the size from before; a size set before
+        // it has left the state would break the protocol (it ends the
+        // connection).
+        window.showNormal();
+        return;
+    }
+    window.resize(rect.size());
+}
+
 int MainBarHeight()
 {
     const QPixmap tab = LoadBitmapResource(resource::kListTab);
-    return tab.isNull() ? frame::kFallbackMainBarHeight : tab.height();
+    return tab.isNull() ? frame::kFallbackMainBarHeight : LayoutSize(tab).height();
 }
 
 } // namespace
@@ -601,7 +630,14 @@ void GMainFrame::TImpl::OnEnterFullScreen()
     cut.adjust(frame::kFullScreenLeftCut, MainBarHeight(), 0, 0);
     QScreen* screen = window->screen();
     const QRect screenRect = screen != nullptr ? screen->geometry() : WorkArea();
-    window->setGeometry(frame::FullScreenGeometry(frameRect, cut, screenRect));
+    if (CanPlaceWindows())
+    {
+        window->setGeometry(frame::FullScreenGeometry(frameRect, cut, screenRect));
+    }
+    else
+    {
+        window->showFullScreen();
+    }
     fullScreen = true;
 }
 
@@ -626,7 +662,14 @@ void GMainFrame::TImpl::Maximize()
         restoreGeometry = window->geometry();
     }
     titleBar->SetMaximized(true);
-    window->setGeometry(frame::MaximizedGeometry(WorkArea()));
+    if (CanPlaceWindows())
+    {
+        window->setGeometry(frame::MaximizedGeometry(WorkArea()));
+    }
+    else
+    {
+        window->showMaximized();
+    }
 }
 
 void GMainFrame::TImpl::Restore()
@@ -637,8 +680,12 @@ void GMainFrame::TImpl::Restore()
     }
     if (restoreGeometry)
     {
-        window->setGeometry(*restoreGeometry);
+        PlaceWindow(*window, *restoreGeometry);
         restoreGeometry.reset();
+    }
+    else if (!CanPlaceWindows() && (window->isMaximized() || window->isFullScreen()))
+    {
+        window->showNormal();
     }
     titleBar->SetMaximized(false);
 }
@@ -682,7 +729,7 @@ void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)
     // size.
     if (restoreGeometryToo && window && restoreGeometry)
     {
-        window->setGeometry(*restoreGeometry);
+        PlaceWindow(*window, *restoreGeometry);
         restoreGeometry.reset();
         titleBar->SetMaximized(false);
     }

@@ -23,7 +23,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j2 --target quillmoor-catalogue >&2
 catalogue="$build/quillmoor-catalogue"
-data="$build/catalogue/sample/"
+data="$build/share/quillmoor-catalogue/sample/"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmoor-load-XXXXXX")"
 server_pid=""

@@ -42,6 +42,16 @@ if [ "${#missing[@]}" -gt 0 ]; then
     as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Debian's nodejs brings no npm (its npm is a package of its own), while a
+# Node.js from elsewhere carries its own npm and conflicts with Debian's: so
+# Debian's npm is installed only when no npm is on the machine.
+if [ -f "$root/package.json" ] && ! command -v npm >/dev/null 2>&1; then
+    echo "setup: no npm on this machine; installing Debian's npm"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -q
+    as_root apt-get install -y -q --no-install-recommends npm
+fi
+
 # Node packages (pinned in package.json / package-lock.json) for the
 # end-to-end tests and the bundled player files.
 if [ -f "$root/package.json" ]; then

@@ -1,13 +1,10 @@
 #include "storage/HtmlInstaller.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 #include "storage/Paths.h"
 #include "storage/StorageLayout.h"
-
-#ifndef QUILLMOOR_INSTALLED_HTML_DIR
-#define QUILLMOOR_INSTALLED_HTML_DIR ""
-#endif
 
 namespace qm::storage
 {
@@ -25,7 +22,7 @@ const std::vector<std::u16string>& HtmlPageNames()
 
 std::u16string InstalledHtmlFolder()
 {
-    return Utf8ToUtf16(QUILLMOOR_INSTALLED_HTML_DIR);
+    return SharedFolder(u"quillmoor/html");
 }
 
 bool InstallHtmlPages(const std::u16string& sourceFolder)

@@ -45,7 +45,7 @@ public:
     QSize sizeHint() const override
     {
         const QPixmap* pixmap = m_picture();
-        return pixmap != nullptr ? pixmap->size() : QSize();
+        return pixmap != nullptr ? LayoutSize(*pixmap) : QSize();
     }
 
 protected:
@@ -101,12 +101,16 @@ struct GBitmapButton::TImpl
         {
             return;
         }
-        width = strip.width() / count;
-        height = strip.height();
+        // Cut in device pixels; sizes are kept in layout units (a "@2x"
+        // strip has twice the pixels in the same layout size).
+        const int cellPixels = strip.width() / count;
         for (int i = 0; i < count; ++i)
         {
-            images.push_back(strip.copy(i * width, 0, width, height));
+            images.push_back(strip.copy(i * cellPixels, 0, cellPixels, strip.height()));
+            images.back().setDevicePixelRatio(strip.devicePixelRatio());
         }
+        width = LayoutSize(images.front()).width();
+        height = LayoutSize(images.front()).height();
     }
 
     ~TImpl()

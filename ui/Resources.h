@@ -32,11 +32,18 @@ inline constexpr int kExplanationButton = 2034;
 
 /// ":/res/<id>.png".
 QString ResourcePath(int id);
+/// ":/res/<id>@2x.png": the same picture drawn twice as large.
+QString DenseResourcePath(int id);
 
 /// The image of that id; a null pixmap/image when there is none. Needs a
-/// QGuiApplication for the pixmap.
+/// QGuiApplication for the pixmap. With a device pixel ratio above 1 the
+/// "@2x" picture comes back, with device pixel ratio 2: its size in layout
+/// units (LayoutSize) is that of the plain one.
 QPixmap LoadBitmapResource(int id);
 QImage LoadImageResource(int id);
+
+/// A picture's size in layout units (device pixels / device pixel ratio).
+QSize LayoutSize(const QPixmap& pixmap);
 
 /// The icon of that id with every size compiled in (1001: 32 x 32 and 16 x 16);
 /// a null icon when there is none.

@@ -175,8 +175,9 @@ protected:
             if (HasGrip())
             {
                 const QPixmap& grip = m_geom.ShowsCloseGrip() ? m_gripClose : m_gripOpen;
-                painter.drawPixmap(bar.left() + (bar.width() - grip.width()) / 2,
-                                   GSplitGeometry::GripTop(0, height(), grip.height()), grip);
+                const QSize gripSize = LayoutSize(grip);
+                painter.drawPixmap(bar.left() + (bar.width() - gripSize.width()) / 2,
+                                   GSplitGeometry::GripTop(0, height(), gripSize.height()), grip);
             }
         }
         for (int i = 0; i < 2; ++i)

@@ -8,6 +8,7 @@
 #include "catalogue/NginxConfig.h"
 #include "catalogue/SiteReloader.h"
 #include "platform/FileSystem.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
 #include <atomic>
@@ -18,10 +19,6 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
-
-#ifndef QUILLMOOR_SAMPLE_CATALOGUE_DIR
-#define QUILLMOOR_SAMPLE_CATALOGUE_DIR "catalogue/sample/"
-#endif
 
 namespace
 {
@@ -65,7 +62,9 @@ private:
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    TOptionsResult parsed = ParseOptions(args, QUILLMOOR_SAMPLE_CATALOGUE_DIR);
+    // The sample catalogue that ships with the server is the default data.
+    const std::string sample = qm::Utf16ToUtf8(qm::SharedFolder(u"quillmoor-catalogue/sample"));
+    TOptionsResult parsed = ParseOptions(args, sample);
     if (!parsed.options)
     {
         std::fprintf(stderr, "quillmoor-catalogue: %s\nTry --help.\n", parsed.error.c_str());
@@ -74,8 +73,14 @@ int main(int argc, char** argv)
     const TCatalogueOptions& options = *parsed.options;
     if (options.help)
     {
-        std::fputs(UsageText(QUILLMOOR_SAMPLE_CATALOGUE_DIR).c_str(), stdout);
+        std::fputs(UsageText(sample.empty() ? "none: no sample catalogue installed" : sample).c_str(),
+                   stdout);
         return 0;
+    }
+    if (options.data.empty())
+    {
+        std::fputs("quillmoor-catalogue: no sample catalogue beside the program; give --data DIR\n", stderr);
+        return 2;
     }
     if (options.printNginxConfig)
     {

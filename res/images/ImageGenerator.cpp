@@ -35,6 +35,18 @@ constexpr QRgb kCream = 0xFFFFF3DD;
 
 QString g_family;
 
+// Device pixels per drawing unit: 1 for the plain pictures, 2 for the "@2x"
+// ones that high-density screens use. Every picture is drawn in the same
+// logical coordinates at either scale.
+int g_scale = 1;
+
+QImage Canvas(int width, int height, QImage::Format format)
+{
+    QImage image(width * g_scale, height * g_scale, format);
+    image.setDevicePixelRatio(g_scale);
+    return image;
+}
+
 QFont LabelFont(int pixelSize, bool bold)
 {
     QFont font(g_family);
@@ -66,7 +78,7 @@ using CellPainter = std::function<void(QPainter&, const QRect&, int state, TLook
 
 QImage Strip(const GImageSpec& layout, const CellPainter& paint)
 {
-    QImage image(layout.width, layout.height, QImage::Format_ARGB32);
+    QImage image = Canvas(layout.width, layout.height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const int cells = 4 * layout.states;
     const int cellWidth = layout.width / cells;
@@ -199,7 +211,7 @@ QImage TextButton(const GImageSpec& layout, const QStringList& labels, QColor pl
 
 QImage Logo(const GImageSpec& layout)
 {
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    QImage image = Canvas(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
     QPainter p(&image);
     // No antialiasing: every pixel is either the key colour or part of the
@@ -220,10 +232,12 @@ QImage Logo(const GImageSpec& layout)
 
 QImage Grip(const GImageSpec& layout, bool pointsLeft)
 {
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    QImage image = Canvas(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
     QPainter p(&image);
     const QColor dark(150, 70, 0);
+    // One drawing unit (a device pixel at scale 1, a 2 x 2 block at scale 2).
+    const auto dot = [&p](int x, int y, QColor colour) { p.fillRect(QRect(x, y, 1, 1), colour); };
     // Dotted rails above and below the arrow.
     for (int y = 4; y < layout.height - 4; y += 3)
     {
@@ -231,8 +245,8 @@ QImage Grip(const GImageSpec& layout, bool pointsLeft)
         {
             continue;
         }
-        image.setPixelColor(2, y, QColor(kBorderOrange));
-        image.setPixelColor(3, y, dark);
+        dot(2, y, QColor(kBorderOrange));
+        dot(3, y, dark);
     }
     // A small arrow in the middle, one pixel column per step.
     const int mid = layout.height / 2;
@@ -241,7 +255,7 @@ QImage Grip(const GImageSpec& layout, bool pointsLeft)
         const int x = pointsLeft ? 1 + step : 4 - step;
         for (int y = mid - step; y <= mid + step; ++y)
         {
-            image.setPixelColor(x, y, dark);
+            dot(x, y, dark);
         }
     }
     return image;
@@ -249,7 +263,7 @@ QImage Grip(const GImageSpec& layout, bool pointsLeft)
 
 QImage Icon(int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
+    QImage image = Canvas(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -351,18 +365,32 @@ int main(int argc, char** argv)
     }
 
     bool ok = true;
-    for (const GImageSpec& layout : qm::images::kImages)
-    {
-        const QImage image = Draw(layout);
-        if (image.size() != QSize(layout.width, layout.height))
-        {
-            std::fprintf(stderr, "picture %d has the wrong size\n", layout.id);
-            ok = false;
-            continue;
-        }
-        ok = Save(image, QStringLiteral("%1/%2.png").arg(folder).arg(layout.id)) && ok;
-    }
     const int small = qm::images::kSmallIconSize;
-    ok = Save(Icon(small), QStringLiteral("%1/1001-%2.png").arg(folder).arg(small)) && ok;
+    for (const int scale : {1, 2})
+    {
+        // "<id>.png" and, twice as large, "<id>@2x.png" (Qt's naming).
+        g_scale = scale;
+        const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+        for (const GImageSpec& layout : qm::images::kImages)
+        {
+            const QImage image = Draw(layout);
+            if (image.size() != QSize(layout.width * scale, layout.height * scale))
+            {
+                std::fprintf(stderr, "picture %d has the wrong size\n", layout.id);
+                ok = false;
+                continue;
+            }
+            ok = Save(image, QStringLiteral("%1/%2%3.png").arg(folder).arg(layout.id).arg(suffix)) && ok;
+        }
+        ok = Save(Icon(small), QStringLiteral("%1/1001-%2%3.png").arg(folder).arg(small).arg(suffix)) && ok;
+    }
+    g_scale = 1;
+    // The desktop's menu icon in the hicolor theme's sizes, laid out as
+    // share/icons/hicolor/ wants it.
+    for (const int size : qm::images::kDesktopIconSizes)
+    {
+        const QString sized = QStringLiteral("%1/hicolor/%2x%2/apps").arg(folder).arg(size);
+        ok = QDir().mkpath(sized) && Save(Icon(size), sized + QStringLiteral("/quillmoor.png")) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -39,4 +39,7 @@ inline constexpr std::array<GImageSpec, 17> kImages = {{
 
 inline constexpr int kSmallIconSize = 16;
 
+/// Sizes of the program's icon in the desktop's hicolor icon theme.
+inline constexpr std::array<int, 8> kDesktopIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+
 } // namespace qm::images

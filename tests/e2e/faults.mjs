@@ -100,7 +100,7 @@ export class LyingCatalogue {
         this.h = h;
         this.lieFor = lieFor;
         this.sockets = new Set();
-        this.movieFolder = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game");
+        this.movieFolder = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game");
     }
 
     movie(id) {

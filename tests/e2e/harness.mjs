@@ -138,6 +138,13 @@ export class Harness {
         this.clientProgram = client;
         this.serverProgram = server;
         this.port = port;
+        // Set by a scenario before startDisplay: the client's scale factor
+        // (QT_SCALE_FACTOR; the virtual screen grows with it), and Wayland:
+        // "headless" (Weston's headless compositor instead of the virtual X
+        // server) or "nested" (Weston as a window of the virtual X server, so
+        // that xdotool's pointer reaches the client through the compositor).
+        this.scale = 1;
+        this.wayland = null;
         this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quillmoor-e2e-"));
         tempFolders.add(this.tmp);
         this.appData = path.join(this.tmp, "appdata");
@@ -150,9 +157,12 @@ export class Harness {
         fs.mkdirSync(path.join(this.root, "data"), { recursive: true });
     }
 
-    // A virtual X server on a display number it picks itself.
+    // A virtual X server on a display number it picks itself (or, for a
+    // Wayland scenario, the headless compositor).
     async startDisplay() {
-        const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+        if (this.wayland === "headless") return await this.startCompositor("headless");
+        const screen = `${1280 * this.scale}x${1024 * this.scale}x24`;
+        const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
             stdio: ["ignore", "ignore", "pipe", "pipe"],
         });
         this.xvfb = track(child, "Xvfb");
@@ -170,6 +180,40 @@ export class Harness {
             50,
         );
         this.display = `:${display}`;
+        if (this.wayland === "nested") await this.startCompositor("x11");
+    }
+
+    // Weston on a socket of its own in a private runtime folder (Wayland
+    // wants it owned by the user, mode 700): headless, or as a 1200 x 900
+    // window of the virtual X server.
+    async startCompositor(backend) {
+        this.runtimeDir = path.join(this.tmp, "runtime");
+        fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
+        this.waylandDisplay = `quillmoor-e2e-${process.pid}`;
+        let errors = "";
+        const child = spawn(
+            "weston",
+            [`--backend=${backend}-backend.so`, `--socket=${this.waylandDisplay}`, "--idle-time=0",
+             ...(backend === "x11" ? ["--width=1200", "--height=900"] : ["--width=1280", "--height=1024"])],
+            {
+                env: { ...process.env, XDG_RUNTIME_DIR: this.runtimeDir, DISPLAY: this.display ?? "" },
+                stdio: ["ignore", "ignore", "pipe"],
+            },
+        );
+        child.stderr.on("data", (chunk) => (errors += chunk));
+        const compositor = track(child, "weston");
+        if (backend === "x11") this.compositor = compositor;
+        else this.xvfb = compositor;
+        await waitFor(
+            "the compositor's socket",
+            () => {
+                if (compositor.exited) throw new Error(`weston ended: ${errors.trim().split("\n").slice(-5).join(" ")}`);
+                return fs.existsSync(path.join(this.runtimeDir, this.waylandDisplay));
+            },
+            10000,
+            50,
+        );
+        if (backend !== "x11") this.display = null;
     }
 
     // The catalogue server on the test port; the port is built into the
@@ -323,10 +367,25 @@ export class Harness {
         };
         delete env.QT_QPA_PLATFORM;
         delete env.WAYLAND_DISPLAY;
+        delete env.QT_SCALE_FACTOR;
+        if (this.scale !== 1) env.QT_SCALE_FACTOR = String(this.scale);
+        if (this.wayland) {
+            delete env.DISPLAY;
+            env.QT_QPA_PLATFORM = "wayland";
+            env.WAYLAND_DISPLAY = this.waylandDisplay;
+            env.XDG_RUNTIME_DIR = this.runtimeDir;
+        }
         const log = fs.openSync(this.clientLog, "w");
         const child = spawn(this.clientProgram, [], { env, stdio: ["ignore", log, log], detached: true });
         fs.closeSync(log);
         this.client = track(child, "client", true);
+        if (this.wayland) {
+            // No X tools here: the window's pages are watched over the
+            // debugging port instead.
+            this.window = null;
+            this.geometry = null;
+            return await this.connectToPages();
+        }
         this.window = await waitFor(
             "the client's window",
             () => {
@@ -340,6 +399,10 @@ export class Harness {
         const info = this.xdotool("getwindowgeometry", "--shell", this.window);
         const value = (key) => Number(new RegExp(`^${key}=(-?\\d+)`, "m").exec(info)[1]);
         this.geometry = { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+        await this.connectToPages();
+    }
+
+    async connectToPages() {
         const versionUrl = `http://127.0.0.1:${this.cdpPort}/json/version`;
         await waitFor("the web engine's debugging port", async () => (await fetch(versionUrl)).ok, 20000, 200);
         this.browser = await chromium.connectOverCDP(`http://127.0.0.1:${this.cdpPort}`, {
@@ -370,8 +433,11 @@ export class Harness {
     async stopEverything() {
         await this.stopClient();
         await this.stopCatalogue();
+        await stop(this.compositor);
+        this.compositor = null;
         await stop(this.xvfb);
         this.xvfb = null;
+        this.display = null;
         fs.rmSync(this.tmp, { recursive: true, force: true });
         tempFolders.delete(this.tmp);
     }
@@ -457,7 +523,7 @@ export class Harness {
 
     // The sample catalogue the server serves by default, beside its program.
     sampleCatalogue() {
-        return path.join(path.dirname(this.serverProgram), "catalogue", "sample");
+        return path.join(path.dirname(this.serverProgram), "share", "quillmoor-catalogue", "sample");
     }
 
     // A copy of the sample catalogue that a scenario may change; the server

@@ -6,10 +6,11 @@
 // e2e-NAME-failure.*.
 import fs from "node:fs";
 import { Harness } from "./harness.mjs";
+import { desktopScenarios } from "./desktop_scenarios.mjs";
 import { faultScenarios } from "./faults.mjs";
 import { scenarios as browsingScenarios } from "./scenarios.mjs";
 
-const scenarios = { ...browsingScenarios, ...faultScenarios };
+const scenarios = { ...browsingScenarios, ...desktopScenarios, ...faultScenarios };
 
 const kScenarioTimeoutMs = 150000;
 // The fault scenarios restart the client ten times or wait out a stalled

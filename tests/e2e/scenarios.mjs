@@ -637,8 +637,9 @@ export const scenarios = {
         fs.mkdirSync(folder, { recursive: true });
         const record = `[main]\r\nname=键盘小游戏\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`;
         fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
-        // A keyboard game of the sample catalogue, beside the server program.
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", "1001.swf");
+        // A keyboard game of the sample catalogue (share/quillmoor-catalogue/ beside
+        // the server program).
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", "1001.swf");
         fs.copyFileSync(sample, path.join(folder, `${id}.swf`));
         fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
         fs.writeFileSync(path.join(folder, `${id}.html`), "<p>用方向键移动</p>");
@@ -897,7 +898,7 @@ export const scenarios = {
 
         const movie = path.join(folder, `${id}.swf`);
         expect("the movie is in the library", fs.existsSync(movie), movie);
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", `${id}.swf`);
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", `${id}.swf`);
         if (fs.existsSync(sample))
             expect("the movie is the catalogue's", fs.readFileSync(sample).equals(fs.readFileSync(movie)));
         const movies = h.requests().filter((r) => r.target === `/game/${id}.swf`);
@@ -979,7 +980,7 @@ export const scenarios = {
         );
         expect("the downloaded game plays", state.state === "playing" && state.playing, JSON.stringify(state));
         const movie = path.join(folder, `${id}.swf`);
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", `${id}.swf`);
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", `${id}.swf`);
         expect(
             "the movie in the library is the catalogue's",
             fs.existsSync(movie) && fs.readFileSync(sample).equals(fs.readFileSync(movie)),
@@ -1094,7 +1095,7 @@ export const scenarios = {
         fs.mkdirSync(folder, { recursive: true });
         const record = `[main]\r\nname=重定向游戏\r\nswf=${id}.swf\r\ngif=${id}\r\ntxt=${id}.html\r\n`;
         fs.writeFileSync(path.join(folder, "config.ini"), gbk(record));
-        const sample = path.join(path.dirname(h.serverProgram), "catalogue", "sample", "game", "1001.swf");
+        const sample = path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", "1001.swf");
         fs.copyFileSync(sample, path.join(folder, `${id}.swf`));
         fs.writeFileSync(path.join(folder, String(id)), Buffer.from("GIF89a"));
         fs.writeFileSync(

@@ -1,5 +1,6 @@
 #include "ui/web/PlayerOrigin.h"
 
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "ui/web/PlayerPage.h"
@@ -180,11 +181,9 @@ QString PlayerFolder()
     const QString installed = QString::fromStdU16String(storage::RootFolder()) + QStringLiteral("player/");
     if (QFileInfo::exists(installed + QStringLiteral("ruffle.js")))
         return installed;
-#ifdef QUILLMOOR_PLAYER_FILES_DIR
-    const QString built = QDir::cleanPath(QStringLiteral(QUILLMOOR_PLAYER_FILES_DIR)) + QLatin1Char('/');
-    if (QFileInfo::exists(built + QStringLiteral("ruffle.js")))
-        return built;
-#endif
+    const QString shipped = QString::fromStdU16String(SharedFolder(u"quillmoor/player"));
+    if (!shipped.isEmpty() && QFileInfo::exists(shipped + QStringLiteral("ruffle.js")))
+        return shipped;
     return {};
 }
 

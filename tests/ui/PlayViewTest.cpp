@@ -22,10 +22,12 @@
 #include "ui/GameHost.h"
 #include "ui/PlayBar.h"
 
+#include <QLabel>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace
 {
@@ -61,7 +63,7 @@ public:
         bool PlayMovie(const std::u16string& movie, bool reloadFirst) override
         {
             m_factory.Log("play " + Utf16ToUtf8(movie) + (reloadFirst ? " reload" : ""), m_number);
-            return true;
+            return m_factory.refused.count(movie) == 0;
         }
         void PausePlayback(bool pause) override { m_factory.Log(pause ? "pause" : "resume", m_number); }
         void SetFitToWindow(bool fit) override { m_factory.Log(fit ? "fit" : "show all", m_number); }
@@ -85,6 +87,7 @@ public:
 
     int games = 0;
     bool failGameCreate = false;
+    std::set<std::u16string> refused; ///< movies the hosts refuse
     std::vector<std::string> log;
 };
 
@@ -223,6 +226,39 @@ TEST_F(PlayViewTest, EveryLaterGameGetsAFreshHostAndReplayPlaysTheLastOne)
     view->PlayBar().OnCommand(GPlayBar::kPauseId);
     view->PlayBar().OnCommand(GPlayBar::kPauseId);
     EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"1 pause", "1 resume"}));
+}
+
+TEST_F(PlayViewTest, AMovieTheHostRefusesIsSaidSoInTheGamesPlace)
+{
+    const std::u16string good = AddGame(7, kNow);
+    const std::u16string broken = AddGame(8, kNow);
+    m_hosts.refused.insert(broken);
+    auto view = MakeView();
+    view->Show(true, {u"game"}, 8);
+    auto* message = view->Window()->findChild<QLabel*>(QStringLiteral("movieRefused"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text().toStdU16String(), u"无法播放这个游戏：它的影片文件不存在或已损坏。");
+    EXPECT_TRUE(view->GameHost()->Window()->isHidden());
+    // The message takes the game's place above the bar.
+    EXPECT_EQ(message->geometry(), QRect(0, 0, 640, 480 - 30));
+
+    // Replay tries again and says so again.
+    view->PlayBar().SetReplayQuestion([](QWidget*) { return true; });
+    view->PlayBar().OnCommand(GPlayBar::kReplayId);
+    EXPECT_FALSE(message->isHidden());
+
+    // The next game plays where the message was.
+    view->Show(true, {u"game"}, 7);
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_FALSE(view->GameHost()->Window()->isHidden());
+    EXPECT_EQ(view->GameHost()->Window()->geometry(), QRect(0, 0, 640, 480 - 30));
+    EXPECT_EQ(view->MoviePath(), good);
+
+    // A game whose movie file is gone gets the message too.
+    view->Show(true, {u"gone"}, 9);
+    EXPECT_FALSE(message->isHidden());
 }
 
 TEST_F(PlayViewTest, AHostThatCannotBeMadeKeepsThePreviousOne)

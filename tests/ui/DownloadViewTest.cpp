@@ -254,6 +254,7 @@ TEST_F(DownloadViewTest, AGameThatFailedIsFetchedAgainOnTheNextRequestWhateverWe
         table.ShowGroup(3, {name}, id);
         ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().InFailureMode(); }));
         view.Workflow().WaitForTasks();
+        ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText() == u"已完成0%"; }));
         EXPECT_EQ(RequestsFor(moviePath), 1u);
 
         // The mirror is mended; the same link again, with nothing in between.
@@ -265,7 +266,11 @@ TEST_F(DownloadViewTest, AGameThatFailedIsFetchedAgainOnTheNextRequestWhateverWe
         EXPECT_EQ(RequestsFor(moviePath), 2u);
         EXPECT_EQ(m_commands.Sent().back(), (TSentCommand{8, {name}, id}));
         EXPECT_EQ(m_root.Read("data/" + std::to_string(id) + "/" + std::to_string(id) + ".swf"), movie);
-        EXPECT_FALSE(view.DownloadBar().InFailureMode());
+        // The bar leaves its red text for the new download and ends at 0%.
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return !view.DownloadBar().InFailureMode() && view.DownloadBar().StatusText() == u"已完成0%";
+            }));
         // The game is now in the library under the name of its link.
         EXPECT_TRUE(storage::IsStored(name, id));
         view.Workflow().WaitForTasks();

@@ -256,7 +256,9 @@ TEST_F(PlayViewTest, AMovieTheHostRefusesIsSaidSoInTheGamesPlace)
     EXPECT_EQ(view->GameHost()->Window()->geometry(), QRect(0, 0, 640, 480 - 30));
     EXPECT_EQ(view->MoviePath(), good);
 
-    // A game whose movie file is gone gets the message too.
+    // A game whose movie file is gone gets the message too (the host
+    // refuses the empty path the record gives).
+    m_hosts.refused.insert(u"");
     view->Show(true, {u"gone"}, 9);
     EXPECT_FALSE(message->isHidden());
 }

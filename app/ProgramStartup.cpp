@@ -4,6 +4,7 @@
 #include "app/StartupItems.h"
 #include "app/VersionUpdateCheck.h"
 #include "storage/HtmlInstaller.h"
+#include "storage/LeftoverSweep.h"
 #include "ui/GroupTable.h"
 #include "ui/web/BrowserWindow.h"
 
@@ -40,6 +41,9 @@ void GProgramStartup::PrepareFiles()
     // The client's own pages go into the user's html folder when missing; a
     // failure only leaves those pages out, the window still opens.
     storage::InstallHtmlPages(storage::InstalledHtmlFolder());
+    // Partial movies and INI temporaries of a run that was killed; no
+    // download of this run has started yet.
+    storage::SweepLeftovers();
 }
 
 boost::shared_ptr<void> GProgramStartup::CreateFrame(const boost::shared_ptr<GMessageLoop>& loop,

@@ -1,6 +1,7 @@
 #include "games/GameDownload.h"
 
 #include "app/CommandCallback.h"
+#include "games/MovieCheck.h"
 #include "net/Address.h"
 #include "net/HttpTransfer.h"
 #include "net/ThreadDownload.h"
@@ -123,11 +124,21 @@ public:
                     m_owner.progress->ShowFailure(m_lastError.empty() ? transfer_text::kFailed : m_lastError);
                 return;
             }
+            // A mirror can answer with anything under status 200 (an error
+            // page, a file of another kind): what the game host would refuse
+            // to play is a failed download, never a movie of the library.
+            if (!IsMovieFile(path))
+            {
+                fs::RemoveFile(path);
+                if (m_owner.progress != nullptr)
+                    m_owner.progress->ShowFailure(transfer_text::kFailed);
+                return;
+            }
             const std::u16string finalPath = FinalMoviePath(path);
             if (finalPath != path)
             {
-                if (fs::Exists(finalPath))
-                    fs::RemoveFile(finalPath);
+                // The rename replaces an older movie in one step: it stays
+                // playable until the new one is in place.
                 if (!fs::Rename(path, finalPath))
                 {
                     // The movie is not in place: say so instead of asking the

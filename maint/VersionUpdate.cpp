@@ -160,9 +160,10 @@ private:
         storage::GTempFile descriptor;
         if (!descriptor.Create())
             return;
-        GThreadDownload::DownloadFile(nullptr, m_seams.maintenanceAddress(kUpdateDescriptorFile),
-                                      descriptor.Path());
-        if (!storage::Exists(descriptor.Path()))
+        // Filled through the descriptor held since the file was made: in the
+        // shared temporary folder its name is never opened anew.
+        if (!GThreadDownload::DownloadInto(descriptor.Handle(),
+                                           m_seams.maintenanceAddress(kUpdateDescriptorFile)))
             return;
         const std::u16string versionNo =
             ReadSetting(descriptor.Path(), kLoadInfoSection, kVersionNo, kVersionNoDefault);

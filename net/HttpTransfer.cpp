@@ -3,12 +3,15 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -50,8 +53,39 @@ struct TTransfer
     std::chrono::steady_clock::time_point lastArrival;
     bool excess = false;
     TFailure failure = TFailure::None;
+    const TTransferLimits* limits = nullptr;
+    TTransferStats* stats = nullptr;
+    bool requestSent = false;                          ///< a request went out during this attempt
+    EAddressZone lastZone = EAddressZone::ThisMachine; ///< where the latest request went
+    long requestLocalPort = -1;                        ///< the connection of the latest request ...
+    long requestPeerPort = -1;
+    long bodyLocalPort = -1; ///< ... and of the accepted answer
+    long bodyPeerPort = -1;
+    bool endChecked = false; ///< the end of the accepted answer's connection was looked at
 
     bool Cancelled() const { return callback != nullptr && callback->IsCancelled(); }
+
+    EAddressZone ZoneOf(const std::string& ip, uint16_t port) const
+    {
+        if (limits != nullptr && limits->zoneOf != nullptr)
+            return limits->zoneOf(ip, port, limits->zoneContext);
+        return AddressZone(ip);
+    }
+
+    /// A connection or request that would lead a redirect inwards.
+    bool Inwards(EAddressZone zone) const
+    {
+        return requestSent && static_cast<int>(zone) < static_cast<int>(lastZone);
+    }
+
+    void RefuseRedirect()
+    {
+        failure = TFailure::Failed;
+        if (stats != nullptr)
+            stats->redirectRefused = true;
+    }
+
+    bool BodyComplete() const { return accepted && done + filled == total; }
 };
 
 /// Writes every part or reports failure (a full disk, a bad handle).
@@ -94,6 +128,8 @@ bool Accept(TTransfer& transfer)
         return false;
     transfer.total = static_cast<uint32_t>(length);
     transfer.accepted = true;
+    transfer.bodyLocalPort = transfer.requestLocalPort;
+    transfer.bodyPeerPort = transfer.requestPeerPort;
     return true;
 }
 
@@ -229,18 +265,123 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
-/// Bytes of the response that arrived after the announced body and are still
-/// waiting on the connection.
-bool ExtraBytesWaiting(CURL* easy)
+/// The numeric address and port of a socket address.
+bool Numeric(const sockaddr* address, std::string& ip, uint16_t& port)
 {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
-        return false;
-    char byte = 0;
-    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+    {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        port = ntohs(v4->sin_port);
+        return ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr && (ip = text, true);
+    }
+    if (address->sa_family == AF_INET6)
+    {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        port = ntohs(v6->sin6_port);
+        return ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text) != nullptr && (ip = text, true);
+    }
+    return false;
 }
 
-bool Configure(CURL* easy, TTransfer& transfer, const std::string& address, const TTransferLimits& limits)
+/// Every new connection: one that a redirect would lead inwards is never
+/// made.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    auto& transfer = *static_cast<TTransfer*>(user);
+    std::string ip;
+    uint16_t port = 0;
+    if (!Numeric(&address->addr, ip, port) || transfer.Inwards(transfer.ZoneOf(ip, port)))
+    {
+        transfer.RefuseRedirect();
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+/// Every request, on a new or a reused connection, just before it is sent.
+int OnPrerequest(void* user, char* primaryIp, char*, int primaryPort, int localPort)
+{
+    auto& transfer = *static_cast<TTransfer*>(user);
+    const EAddressZone zone = transfer.ZoneOf(primaryIp, static_cast<uint16_t>(primaryPort));
+    if (transfer.Inwards(zone))
+    {
+        transfer.RefuseRedirect();
+        return CURL_PREREQFUNC_ABORT;
+    }
+    transfer.requestSent = true;
+    transfer.lastZone = zone;
+    transfer.requestLocalPort = localPort;
+    transfer.requestPeerPort = primaryPort;
+    return CURL_PREREQFUNC_OK;
+}
+
+/// Waits, after the announced body, for the server to end the connection as
+/// the request asked: false when more bytes come first, when the server stays
+/// silent for the stall limit without ending it, or when cancelled.
+bool AwaitEnd(TTransfer& transfer, curl_socket_t socket)
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(transfer.stallMs);
+    while (steady_clock::now() < end)
+    {
+        if (transfer.Cancelled())
+        {
+            transfer.failure = TFailure::Cancelled;
+            return false;
+        }
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            return true; // the connection is gone: nothing more can come
+        if (ready <= 0)
+            continue;
+        char byte = 0;
+        const ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0)
+            return false;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+    }
+    return false;
+}
+
+/// Whether a socket is the connection that carried the accepted answer.
+bool CarriedTheBody(const TTransfer& transfer, curl_socket_t socket)
+{
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    std::string ip;
+    uint16_t localPort = 0;
+    uint16_t peerPort = 0;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        !Numeric(reinterpret_cast<sockaddr*>(&local), ip, localPort) || localPort != transfer.bodyLocalPort)
+        return false;
+    // A connection the server has reset has no peer any more.
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        return true;
+    return Numeric(reinterpret_cast<sockaddr*>(&peer), ip, peerPort) && peerPort == transfer.bodyPeerPort;
+}
+
+/// libcurl closes the connection of an answer that said "Connection: close"
+/// as soon as the announced body is in: the end is looked for first.
+int OnCloseSocket(void* user, curl_socket_t socket)
+{
+    auto& transfer = *static_cast<TTransfer*>(user);
+    if (!transfer.endChecked && transfer.failure == TFailure::None && transfer.BodyComplete() &&
+        CarriedTheBody(transfer, socket))
+    {
+        transfer.endChecked = true;
+        if (!AwaitEnd(transfer, socket))
+            transfer.excess = true;
+    }
+    return ::close(socket);
+}
+
+bool Configure(CURL* easy, TTransfer& transfer, const std::string& address, const TTransferLimits& limits,
+               curl_slist* headers)
 {
     bool ok = true;
     auto set = [&](CURLoption option, auto value)
@@ -262,6 +403,16 @@ bool Configure(CURL* easy, TTransfer& transfer, const std::string& address, cons
     set(CURLOPT_DEBUGFUNCTION, &OnDebug);
     set(CURLOPT_DEBUGDATA, static_cast<void*>(&transfer));
     set(CURLOPT_VERBOSE, 1L);
+    // One answer per connection, delimited twice: by its length and by the
+    // end of the connection.
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_HTTPHEADER, headers);
+    set(CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);
+    set(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_PREREQFUNCTION, &OnPrerequest);
+    set(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
     return ok;
 }
 
@@ -278,17 +429,32 @@ bool NoConnectionMade(CURL* easy, CURLcode code, const TTransfer& transfer)
     return status == 0 && connected == 0 && transfer.done == 0 && transfer.failure == TFailure::None;
 }
 
+TFailure Attempts(TTransfer& transfer, const TTransferLimits& limits, TTransferStats* stats);
+
 TFailure Run(TTransfer& transfer, const std::string& address, const TTransferLimits& limits,
              TTransferStats* stats)
 {
-    if (!Configure(transfer.easy, transfer, address, limits))
-        return TFailure::Failed;
+    curl_slist* headers = curl_slist_append(nullptr, "Connection: close");
+    const bool configured =
+        headers != nullptr && Configure(transfer.easy, transfer, address, limits, headers);
+    const TFailure failure = configured ? Attempts(transfer, limits, stats) : TFailure::Failed;
+    // The connection (and the close callback's look at its end) goes before
+    // the header list it was configured with.
+    curl_easy_cleanup(transfer.easy);
+    transfer.easy = nullptr;
+    curl_slist_free_all(headers);
+    return failure;
+}
+
+TFailure Attempts(TTransfer& transfer, const TTransferLimits& limits, TTransferStats* stats)
+{
     for (int attempt = 1;; ++attempt)
     {
         if (transfer.Cancelled())
             return TFailure::Cancelled;
         if (stats != nullptr)
             stats->connectAttempts = attempt;
+        transfer.requestSent = false;
         transfer.lastReceived = -1;
         transfer.lastArrival = std::chrono::steady_clock::now();
         const CURLcode code = curl_easy_perform(transfer.easy);
@@ -313,7 +479,19 @@ TFailure Run(TTransfer& transfer, const std::string& address, const TTransferLim
     // reached the write callback.
     if (!transfer.accepted || transfer.excess || transfer.done != transfer.total)
         return TFailure::Failed;
-    if (ExtraBytesWaiting(transfer.easy))
+    // libcurl keeps a connection whose answer did not say it would close:
+    // its end is looked for here.
+    if (!transfer.endChecked)
+    {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+            socket == CURL_SOCKET_BAD)
+            return TFailure::Failed;
+        transfer.endChecked = true;
+        if (!AwaitEnd(transfer, socket))
+            return transfer.failure != TFailure::None ? transfer.failure : TFailure::Failed;
+    }
+    if (transfer.excess)
         return TFailure::Failed;
     return TFailure::None;
 }
@@ -341,13 +519,12 @@ bool TransferToFile(int file, const std::u16string& address, GThreadDownloadCall
     transfer.file = file;
     transfer.callback = callback;
     transfer.stallMs = limits.stallMs;
+    transfer.limits = &limits;
+    transfer.stats = stats;
     transfer.easy = curl_easy_init();
     TFailure failure = TFailure::Failed;
     if (transfer.easy != nullptr)
-    {
         failure = Run(transfer, ToAnsi(address), limits, stats);
-        curl_easy_cleanup(transfer.easy);
-    }
     if (callback == nullptr)
         return failure == TFailure::None;
     switch (failure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/AddressZone.h"
 #include "net/ThreadDownloadCallBack.h"
 
 #include <string>
@@ -25,12 +26,17 @@ struct TTransferLimits
     long connectTimeoutMs = 3000; ///< per connection attempt
     int connectAttempts = 3;      ///< attempts in all when no connection could be made
     long stallMs = 60000;         ///< a server that sends nothing for this long fails the transfer
+    /// Where a connection's address lies (null: AddressZone); tests place
+    /// their loopback servers elsewhere by port.
+    TAddressZoneFunction zoneOf = nullptr;
+    void* zoneContext = nullptr;
 };
 
 /// What a transfer did, for callers that want to look closer (tests).
 struct TTransferStats
 {
     int connectAttempts = 0;
+    bool redirectRefused = false; ///< a redirect led inwards (see EAddressZone) and was not followed
 };
 
 /// Prepares the HTTP layer once per process. Call it at start-up before any
@@ -42,7 +48,13 @@ void InitHttp();
 /// thread. Strict: only a final response (after redirects) with status 200
 /// and a Content-Length from 1 to 4 GiB - 1 is accepted, nothing is written
 /// before that, and the transfer succeeds only when exactly Content-Length
-/// bytes arrived (a body that ends early or carries more fails).
+/// bytes arrived (a body that ends early or carries more fails). The request
+/// asks the server to close the connection after its answer, and the answer
+/// is complete only when it has: bytes after the announced body fail the
+/// transfer however late they come (within the stall limit). A redirect is
+/// followed only outwards or within its zone (EAddressZone): never from a
+/// host elsewhere to this machine or its private network, whatever name
+/// leads there.
 ///
 /// With a callback: OnProgress (total, done) after every 4096-byte piece (and
 /// the last, shorter one) has been written, then once more (total, total) on

@@ -2,6 +2,7 @@
 
 #include "net/HttpTransfer.h"
 #include "net/Thread.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 #include <atomic>
@@ -126,21 +127,37 @@ bool GThreadDownload::IsRunning() const
 bool GThreadDownload::DownloadFile(GThreadDownloadCallBackEx* callback, const std::u16string& address,
                                    const std::u16string& path)
 {
-    const std::string file = Utf16ToUtf8(path);
-    ::unlink(file.c_str());
-    const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made afresh and never through a name planted meanwhile; the lock keeps
+    // the start-up sweep of another instance off the file.
+    const int handle = fs::CreateLockedFile(path);
     if (handle < 0)
         return false;
     const bool success = TransferToFile(handle, address, callback);
-    ::close(handle);
     if (!success)
     {
-        ::unlink(file.c_str());
+        ::unlink(Utf16ToUtf8(path).c_str());
+        ::close(handle);
         PauseAfterFailure(callback);
     }
     if (callback != nullptr)
         callback->OnFinished(success, path);
+    // A complete file stays locked until its owner has taken it (checked
+    // and renamed it) in OnFinished.
+    if (success)
+        ::close(handle);
     return success;
+}
+
+bool GThreadDownload::DownloadInto(int handle, const std::u16string& address)
+{
+    if (handle < 0 || ::ftruncate(handle, 0) != 0 || ::lseek(handle, 0, SEEK_SET) != 0)
+        return false;
+    if (TransferToFile(handle, address, nullptr))
+        return true;
+    // Whatever arrived of a failed transfer is no answer.
+    const bool emptied = ::ftruncate(handle, 0) == 0;
+    static_cast<void>(emptied);
+    return false;
 }
 
 } // namespace qm

@@ -46,12 +46,19 @@ public:
     static constexpr int kFailurePauseMs = 2000;
 
     /// Downloads on the calling thread: deletes the target, creates it anew
+    /// with O_EXCL|O_NOFOLLOW and a lock held until OnFinished has returned
     /// (false without any call when it cannot be created), transfers
     /// (net/HttpTransfer.h), closes; on failure deletes the file and pauses
     /// kFailurePauseMs (cut short once the callback reports cancellation);
     /// then OnFinished (success, path) when a callback is present.
     static bool DownloadFile(GThreadDownloadCallBackEx* callback, const std::u16string& address,
                              const std::u16string& path);
+
+    /// Downloads silently on the calling thread into a file already open
+    /// for writing (emptied first), such as a temporary file held since its
+    /// creation: the file is never opened again by name. False, with the file
+    /// emptied, when the transfer failed.
+    static bool DownloadInto(int handle, const std::u16string& address);
 
 private:
     class TImpl;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,7 +162,8 @@ std::vector<std::u16string> ListFolders(const std::u16string& folder)
     return names;
 }
 
-std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix)
+std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix,
+                                           int* held)
 {
     if (folder.empty())
         return std::nullopt;
@@ -170,10 +172,13 @@ std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u1
         pattern.push_back(u'/');
     pattern += prefix;
     std::string native = Native(pattern) + "XXXXXX";
-    int fd = ::mkstemp(native.data());
+    int fd = ::mkostemp(native.data(), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    ::close(fd);
+    if (held != nullptr)
+        *held = fd;
+    else
+        ::close(fd);
     return Utf8ToUtf16(native);
 }
 
@@ -237,6 +242,92 @@ bool ReplaceFile(const std::u16string& path, std::string_view bytes)
         ::close(dirFd);
     }
     return true;
+}
+
+int CreateLockedFile(const std::u16string& path, int mode)
+{
+    if (path.empty())
+        return -1;
+    const std::string native = Native(path);
+    // A sweeper may take a file between its creation and the lock: it is
+    // made again then.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ::unlink(native.c_str());
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              static_cast<mode_t>(mode));
+        if (fd < 0)
+            return -1;
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (locked == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+            ::lstat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            return fd;
+        ::close(fd);
+        if (locked != 0)
+            return -1;
+    }
+    return -1;
+}
+
+bool RemoveUnlockedFile(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string native = Native(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    // The name is removed while the lock is held, and only when it still
+    // names the file that was locked.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlink(native.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+std::vector<std::u16string> ListFiles(const std::u16string& folder)
+{
+    std::vector<std::u16string> names;
+    std::string native = Native(folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr)
+        return names;
+    if (!native.empty() && native.back() != '/')
+        native.push_back('/');
+    while (struct dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN)
+        {
+            struct stat st
+            {
+            };
+            isFile = ::lstat((native + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (isFile)
+            names.push_back(Utf8ToUtf16(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::optional<uint64_t> FileSize(const std::u16string& path)

@@ -39,8 +39,11 @@ std::u16string FullPath(const std::u16string& path);
 std::vector<std::u16string> ListFolders(const std::u16string& folder);
 
 /// Creates a new empty file with a unique name "<prefix>XXXXXX" in the folder
-/// and returns its path; std::nullopt when none could be made.
-std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix);
+/// and returns its path; std::nullopt when none could be made. With `held`,
+/// the file stays open for reading and writing and *held receives its
+/// descriptor (the caller closes it); else it is closed.
+std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix,
+                                           int* held = nullptr);
 
 /// The whole content of a file; std::nullopt when it cannot be read.
 std::optional<std::string> ReadFile(const std::u16string& path);
@@ -50,6 +53,22 @@ std::optional<std::string> ReadFile(const std::u16string& path);
 /// old or the new content, never a torn one. False (and the target untouched)
 /// when any step fails, including a missing folder.
 bool ReplaceFile(const std::u16string& path, std::string_view bytes);
+
+/// Creates a new, empty file for writing at path and holds an exclusive lock
+/// (flock) on it for as long as the returned descriptor stays open, so that
+/// RemoveUnlockedFile of another process leaves it alone. Whatever stands at
+/// the path is deleted first; the file is then made with O_EXCL|O_NOFOLLOW,
+/// so a name planted meanwhile (a symbolic link) makes this fail instead of
+/// being written through. -1 on failure.
+int CreateLockedFile(const std::u16string& path, int mode = 0644);
+
+/// Deletes a regular file unless some open descriptor holds a lock on it
+/// (CreateLockedFile). Symbolic links are not followed. True when deleted.
+bool RemoveUnlockedFile(const std::u16string& path);
+
+/// Names of the regular files directly inside a folder, in the order the
+/// file system delivers them.
+std::vector<std::u16string> ListFiles(const std::u16string& folder);
 
 /// The size of a file in bytes; std::nullopt when it is missing.
 std::optional<uint64_t> FileSize(const std::u16string& path);

@@ -274,4 +274,40 @@ bool WriteString(const std::u16string& file, std::u16string_view section, std::u
     return fs::ReplaceFile(file, Encode(doc));
 }
 
+bool IsWriteTemporaryName(std::u16string_view name)
+{
+    constexpr size_t kRandomPart = 6; // mkstemp's XXXXXX
+    constexpr std::u16string_view kIni = u".ini";
+    if (name.size() < 1 + kIni.size() + 1 + kRandomPart + 1 || name.front() != u'.')
+        return false;
+    const std::u16string_view random = name.substr(name.size() - kRandomPart);
+    for (char16_t c : random)
+    {
+        const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!alnum)
+            return false;
+    }
+    const std::u16string_view target = name.substr(1, name.size() - 1 - kRandomPart - 1);
+    return name[name.size() - kRandomPart - 1] == u'.' && target.size() > kIni.size() &&
+           EqualsIgnoreCase(target.substr(target.size() - kIni.size()), kIni);
+}
+
+size_t RemoveStaleTemporaries(const std::u16string& folder)
+{
+    if (folder.empty())
+        return 0;
+    std::u16string prefix = folder;
+    if (prefix.back() != u'/')
+        prefix.push_back(u'/');
+    std::lock_guard<std::mutex> guard(g_writeMutex);
+    GFolderLock folderLock(prefix + u"x");
+    size_t removed = 0;
+    for (const std::u16string& name : fs::ListFiles(prefix))
+    {
+        if (IsWriteTemporaryName(name) && fs::RemoveFile(prefix + name))
+            ++removed;
+    }
+    return removed;
+}
+
 } // namespace qm::ini

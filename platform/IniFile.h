@@ -37,4 +37,15 @@ ReadStrings(const std::u16string& file, std::u16string_view section,
 bool WriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                  std::u16string_view value);
 
+/// Whether a file name is one of the temporaries WriteString makes beside an
+/// INI file while it replaces it: "." + the INI file's name (ending in
+/// ".ini") + "." + six letters or digits.
+bool IsWriteTemporaryName(std::u16string_view name);
+
+/// Deletes the temporaries that writers ended before they could rename them
+/// (a crash, a kill) from a folder, under the lock every writer of that
+/// folder holds, so no write in progress, in any process, loses its file.
+/// Returns how many were deleted.
+size_t RemoveStaleTemporaries(const std::u16string& folder);
+
 } // namespace qm::ini

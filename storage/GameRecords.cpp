@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/Number.h"
+#include "platform/Text.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/Paths.h"
 #include "storage/Settings.h"
@@ -57,7 +58,35 @@ std::u16string TargetIn(int32_t id, std::u16string_view suffix)
     return folder + ToDecimal(id) + std::u16string(suffix);
 }
 
+/// The value to write so that a read gives `kept` back unchanged: a reader
+/// drops blanks around a value and one pair of outer quotes, so a value
+/// that has either goes between quotes of its own.
+std::u16string ValueForRead(const std::u16string& kept)
+{
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    const bool trimmed = !kept.empty() && (blank(kept.front()) || blank(kept.back()));
+    const bool quoted =
+        kept.size() >= 2 && (kept.front() == u'"' || kept.front() == u'\'') && kept.back() == kept.front();
+    return trimmed || quoted ? u"\"" + kept + u"\"" : kept;
+}
+
 } // namespace
+
+std::u16string RecordedName(const std::u16string& name)
+{
+    std::u16string line = name;
+    for (char16_t& c : line)
+    {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    // Records are written in the code page; what it cannot hold comes back
+    // as '?'. A read then keeps at most kSettingMaxChars characters.
+    std::u16string kept = FromAnsi(ToAnsi(line));
+    if (kept.size() > kSettingMaxChars)
+        kept.resize(kSettingMaxChars);
+    return kept;
+}
 
 std::u16string GameFolder(int32_t id)
 {
@@ -89,7 +118,8 @@ bool IsStored(const std::u16string& name, int32_t id)
         return false;
     std::u16string storedName = Read(record, kGameName);
     std::u16string swf = Read(record, kGameSwf);
-    return !storedName.empty() && storedName == name && !swf.empty() && Exists(GameFolder(id) + swf);
+    return !storedName.empty() && storedName == RecordedName(name) && !swf.empty() &&
+           Exists(GameFolder(id) + swf);
 }
 
 std::u16string StoredName(int32_t id)
@@ -174,7 +204,8 @@ bool RecordDownloadStart(int32_t id, const std::u16string& name, int64_t now,
     std::u16string record = OpenSettingsFile(GameFolder(id) + kGameRecordFile);
     if (!IsFolder(GameFolder(id)))
         return false;
-    WriteSetting(record, kGameSection, kGameName, name);
+    // Stored as it reads back, so that the stored test recognises the game.
+    WriteSetting(record, kGameSection, kGameName, ValueForRead(RecordedName(name)));
 
     struct TStep
     {

@@ -20,8 +20,13 @@ std::u16string PictureTarget(int32_t id);
 /// The game record file of a game (game folder + "config.ini").
 std::u16string GameRecordFile(int32_t id);
 
-/// True when the record exists, its "name" equals the given name exactly
-/// (case-sensitive), and the movie it names exists.
+/// What a game record keeps of a name, exactly as a read gives it back: line
+/// breaks as spaces, what the record's code page cannot hold as '?', and at
+/// most 259 characters. Blanks and quotes around the name are kept.
+std::u16string RecordedName(const std::u16string& name);
+
+/// True when the record exists, its "name" equals RecordedName of the given
+/// name exactly (case-sensitive), and the movie it names exists.
 bool IsStored(const std::u16string& name, int32_t id);
 
 /// The record's "name"; empty when the folder or record is missing.
@@ -76,10 +81,10 @@ enum class EGameFile
 };
 
 /// Start of a download: creates the game folder when missing and writes
-/// "name"; then, for the description, the picture and the movie in turn,
-/// writes the target's file name under "txt", "gif" or "swf" and calls
-/// startDownload with the target; finally writes "download_time" = now.
-/// False (and nothing started) when the game folder cannot be made.
+/// "name" (so that it reads back as RecordedName of the name); then, for the description, the picture and the
+/// movie in turn, writes the target's file name under "txt", "gif" or "swf" and calls startDownload with the
+/// target; finally writes "download_time" = now. False (and nothing started) when the game folder cannot be
+/// made.
 bool RecordDownloadStart(int32_t id, const std::u16string& name, int64_t now,
                          const std::function<void(EGameFile, const std::u16string& target)>& startDownload);
 

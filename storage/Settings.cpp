@@ -11,7 +11,7 @@ namespace qm::settings
 namespace
 {
 // The profile calls read into 260 characters.
-constexpr size_t kReadBuffer = 260;
+constexpr size_t kReadBuffer = kSettingMaxChars + 1;
 } // namespace
 
 std::u16string OpenSettingsFile(const std::u16string& path)

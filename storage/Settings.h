@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace qm::settings
 /// exists, its folder is created (with every missing parent); the file itself
 /// is created by the first write.
 std::u16string OpenSettingsFile(const std::u16string& path);
+
+/// The most characters ReadSetting gives back.
+inline constexpr size_t kSettingMaxChars = 259;
 
 /// One value; at most 259 characters. A stored empty value reads as empty (the
 /// default is then not used); a missing file, section or key gives the default.

@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "storage/Paths.h"
 
+#include <unistd.h>
+
 namespace qm::storage
 {
 namespace
@@ -17,18 +19,22 @@ class GTempFile::TImpl
 {
 public:
     std::u16string path;
+    int handle = -1;
 
     void Release()
     {
         if (!path.empty())
             RemoveFile(path);
         path.clear();
+        if (handle >= 0)
+            ::close(handle);
+        handle = -1;
     }
 
     bool MakeIn(const std::u16string& folder)
     {
         Release();
-        auto made = fs::MakeTempFile(folder, kPrefix);
+        auto made = fs::MakeTempFile(folder, kPrefix, &handle);
         if (!made)
             return false;
         path = *made;
@@ -62,6 +68,11 @@ bool GTempFile::Create()
 const std::u16string& GTempFile::Path() const
 {
     return m_impl->path;
+}
+
+int GTempFile::Handle() const
+{
+    return m_impl->handle;
 }
 
 } // namespace qm::storage

@@ -24,6 +24,11 @@ public:
     /// Path of the owned file; empty when it owns none.
     const std::u16string& Path() const;
 
+    /// The owned file, open for reading and writing since its creation, so
+    /// it can be filled without opening its name again in a folder others
+    /// write to; -1 when it owns none.
+    int Handle() const;
+
 private:
     class TImpl;
     std::unique_ptr<TImpl> m_impl;

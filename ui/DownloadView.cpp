@@ -82,6 +82,11 @@ void GDownloadView::Load(const std::vector<std::u16string>& arguments, int32_t n
     StartGameDownload(arguments, number);
 }
 
+bool GDownloadView::AlwaysReload() const
+{
+    return true;
+}
+
 void GDownloadView::StartGameDownload(const std::vector<std::u16string>& arguments, int32_t id)
 {
     TImpl& impl = *m_impl;
@@ -90,7 +95,12 @@ void GDownloadView::StartGameDownload(const std::vector<std::u16string>& argumen
         impl.splitter.SetPanes(impl.bar.Window(), impl.pageHost->Window(), kBarHeight, true);
         impl.barLaidOut = true;
     }
-    impl.workflow->Start(arguments, id);
+    // A second click on the game that is arriving keeps its transfer.
+    const bool sameGameRunning = !arguments.empty() && id == impl.workflow->GameId() &&
+                                 arguments.front() == impl.workflow->GameName() &&
+                                 impl.workflow->IsDownloadRunning();
+    if (!sameGameRunning)
+        impl.workflow->Start(arguments, id);
     if (!impl.pageShown)
     {
         impl.pageHost->Navigate(net::LocalPageAddress(net::page::kDownload, {}));

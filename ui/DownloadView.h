@@ -49,10 +49,16 @@ public:
     /// when any of them cannot be made.
     QWidget* Create(QWidget* parent) override;
     void Load(const std::vector<std::u16string>& arguments, int32_t number) override;
+    /// Every game sent here is one the library does not hold (the router
+    /// plays the others): it is fetched again on every request, also when
+    /// the same game was asked for last time and failed or never reached
+    /// the library.
+    bool AlwaysReload() const override;
 
     /// [game name] and the game id: starts the game's download (nothing for
-    /// an empty list or id 0); then, on the first call, shows the page and
-    /// refreshes the mirror list.
+    /// an empty list or id 0; nothing new while that very game still
+    /// downloads); then, on the first call, shows the page and refreshes the
+    /// mirror list.
     void StartGameDownload(const std::vector<std::u16string>& arguments, int32_t id);
 
     /// Whether the latest game's movie downloads and was not cancelled.

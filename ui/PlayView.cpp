@@ -9,6 +9,7 @@
 #include "ui/ViewPageHost.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +24,8 @@ namespace
 constexpr int kPlayBarHeight = 30;
 /// The game that the player loads afresh before its movie.
 constexpr int32_t kReloadFirstGame = 2;
+/// Shown in the game's place when the host refuses its movie file.
+constexpr char16_t kMovieRefused[] = u"无法播放这个游戏：它的影片文件不存在或已损坏。";
 
 } // namespace
 
@@ -68,6 +71,7 @@ public:
     bool offeringInstall = false;
     bool pausedWhileHidden = false;
     GVisibilityWatch watch;
+    QPointer<QLabel> refused; ///< in the host's place while its movie is refused
 
     int BarPosition() const
     {
@@ -178,7 +182,45 @@ public:
         }
         // The new game starts playing (a paused game was replaced).
         pausedWhileHidden = false;
-        host->PlayMovie(path, reloadFirst);
+        Start();
+    }
+
+    /// Starts the current movie in the host; a movie file the host refuses
+    /// (missing, or not a movie it can play) is said so in the game's place
+    /// instead of a black pane.
+    void Start()
+    {
+        const bool played = host->PlayMovie(moviePath, reloadFirst);
+        QWidget* game = host->Window();
+        if (!played && game != nullptr)
+        {
+            if (refused == nullptr)
+            {
+                refused = new QLabel(splitter.Window());
+                refused->setObjectName(QStringLiteral("movieRefused"));
+                refused->setTextFormat(Qt::PlainText);
+                refused->setAlignment(Qt::AlignCenter);
+                refused->setWordWrap(true);
+                refused->setAutoFillBackground(true);
+                QPalette colours = refused->palette();
+                colours.setColor(QPalette::Window, Qt::black);
+                colours.setColor(QPalette::WindowText, Qt::white);
+                refused->setPalette(colours);
+                refused->setText(QString::fromStdU16String(kMovieRefused));
+            }
+            game->hide();
+            splitter.SetPanes(refused, nullptr, BarPosition(), true);
+            refused->show();
+        }
+        else if (refused != nullptr && !refused->isHidden())
+        {
+            refused->hide();
+            if (game != nullptr)
+            {
+                game->show();
+                splitter.SetPanes(game, nullptr, BarPosition(), true);
+            }
+        }
     }
 
     void PlayGame(int32_t id)
@@ -206,7 +248,7 @@ public:
     {
         if (moviePath.empty() || host == nullptr)
             return;
-        host->PlayMovie(moviePath, reloadFirst);
+        Start();
         Focus(splitter.Window());
     }
 

@@ -284,6 +284,62 @@ export class Harness {
         );
     }
 
+    // A lying catalogue: the real catalogue server on a port of its own and,
+    // on the test port in front of it, a proxy that asks `lie(request)` first
+    // and answers with what it returns ({status, headers, body}), or passes
+    // the request on when it returns nothing. Requests the lie answered are
+    // kept in this.lied ({method, host, target}); the catalogue logs the rest.
+    async startLyingCatalogue(lie) {
+        await this.requirePortFree();
+        const realPort = await freePort();
+        const child = spawn(this.serverProgram, ["--port", String(realPort), "--log", this.requestLog], {
+            stdio: ["ignore", "pipe", "pipe"],
+        });
+        this.server = track(child, "catalogue server");
+        let out = "";
+        let errors = "";
+        child.stdout.on("data", (chunk) => (out += chunk));
+        child.stderr.on("data", (chunk) => (errors += chunk));
+        await waitFor(
+            "the catalogue server to listen",
+            () => {
+                if (this.server.exited) throw new Error(`the catalogue server ended: ${errors.trim()}`);
+                return /^listening on .*:\d+\n/.test(out);
+            },
+            10000,
+            50,
+        );
+        this.lied = [];
+        this.proxy = http.createServer((request, response) => {
+            const answer = lie(request);
+            if (answer) {
+                this.lied.push({ method: request.method, host: request.headers.host, target: request.url });
+                const body = Buffer.from(answer.body ?? "");
+                response.writeHead(answer.status, { "Content-Length": body.length, ...(answer.headers ?? {}) });
+                response.end(body);
+                return;
+            }
+            const upstream = http.request(
+                { host: "127.0.0.1", port: realPort, method: request.method, path: request.url, headers: request.headers },
+                (answered) => {
+                    response.writeHead(answered.statusCode, answered.headers);
+                    answered.pipe(response);
+                },
+            );
+            upstream.on("error", () => response.destroy());
+            request.pipe(upstream);
+        });
+        await new Promise((resolve, reject) => {
+            this.proxy.once("error", reject);
+            this.proxy.listen(this.port, "127.0.0.1", resolve);
+        });
+    }
+
+    // The requests the lying catalogue answered itself.
+    liedTo(match) {
+        return (this.lied ?? []).filter(match);
+    }
+
     async requirePortFree() {
         if (await portTaken(this.port)) {
             throw new Error(
@@ -294,6 +350,11 @@ export class Harness {
     }
 
     async stopCatalogue() {
+        if (this.proxy) {
+            this.proxy.closeAllConnections();
+            await new Promise((resolve) => this.proxy.close(resolve));
+            this.proxy = null;
+        }
         await stop(this.nginx);
         this.nginx = null;
         await stop(this.server);

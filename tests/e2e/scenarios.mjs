@@ -329,6 +329,89 @@ async function waitForTrace(player, what, pattern, ms = 20000) {
     );
 }
 
+// Starts everything with a lying catalogue (harness.startLyingCatalogue) in
+// front of the real one and waits for the recommendations.
+async function startLying(h, lie) {
+    await h.startDisplay();
+    await h.startLyingCatalogue(lie);
+    await h.startClient();
+    return { main: await h.page("the recommendations", h.webRoot + "tuijian.html") };
+}
+
+// The list of every game (the list tab) in the main pane.
+async function allGames(h) {
+    h.focusWindow();
+    h.clickWindow(kTabX.list, kBarY);
+    return await h.page("all games", h.webRoot + "subject.html");
+}
+
+// The address of the game link of a game id in a page.
+async function gameLink(page, id) {
+    return await waitFor(`a link of game ${id}`, () =>
+        page.evaluate((id) => {
+            const link = [...document.querySelectorAll("a[href*='torvanelle_game_']")].find((a) =>
+                a.getAttribute("href").endsWith(`_${id}`),
+            );
+            return link ? link.getAttribute("href") : null;
+        }, id),
+    );
+}
+
+// A game player page whose movie runs, if any (leaving out the pages of
+// `except`).
+async function playing(h, except = new Set()) {
+    for (const page of h.pages()) {
+        if (!isPlayer(page.url()) || except.has(page)) continue;
+        const state = await page.evaluate(() => (window.qmState ? qmState().state : null)).catch(() => null);
+        if (state === "playing") return page;
+    }
+    return null;
+}
+
+// How often the game players were given the keyboard (the play view does so
+// whenever it is shown) since the last call.
+async function countFocus(h) {
+    let count = 0;
+    for (const page of h.pages()) {
+        if (!isPlayer(page.url())) continue;
+        count += await page
+            .evaluate(() => {
+                if (!window.qmFocusWrapped) {
+                    const focus = window.qmFocus;
+                    window.qmFocusWrapped = true;
+                    window.qmFocusCounted = 0;
+                    window.qmFocus = (...args) => {
+                        window.qmFocusCounted += 1;
+                        return focus ? focus(...args) : undefined;
+                    };
+                    return 0;
+                }
+                const counted = window.qmFocusCounted;
+                window.qmFocusCounted = 0;
+                return counted;
+            })
+            .catch(() => 0);
+    }
+    return count;
+}
+
+function isPlayer(url) {
+    return url.startsWith("quillmoor-player://") && url.endsWith("/player.html");
+}
+
+// Requests of a game's movie that reached the catalogue (not the lie).
+function movieRequests(h, id) {
+    return h.requests().filter((r) => r.target === `/game/${id}.swf`);
+}
+
+function sampleMovie(h, id) {
+    return path.join(path.dirname(h.serverProgram), "share", "quillmoor-catalogue", "sample", "game", `${id}.swf`);
+}
+
+function leftovers(folder) {
+    return fs.existsSync(folder) ? fs.readdirSync(folder).filter((n) => n.endsWith(".tmp")) : [];
+}
+
 export const scenarios = {
     // After start: the category list under its title page on the left, the
     // recommendations in the main pane, the top list under its title page on
@@ -861,6 +944,124 @@ export const scenarios = {
             const [w] = await h.viewportOf(p);
             expect(`${p.url()} has no width`, w === 0, `width ${w}`);
         }
+    },
+
+    // A mirror that answers a movie request with an HTML page and status 200:
+    // the page never becomes the game's movie, nothing plays, the local games
+    // do not list it, and the next click on the game downloads it again.
+    async lying_mirror_movie(h, expect) {
+        const id = 1003;
+        let lies = 1;
+        await startLying(h, (request) =>
+            request.url === `/game/${id}.swf` && lies-- > 0
+                ? {
+                      status: 200,
+                      headers: { "Content-Type": "text/html" },
+                      body: "<!DOCTYPE html><html><body><h1>Welcome to the mirror</h1></body></html>",
+                  }
+                : null,
+        );
+        const list = await allGames(h);
+        const href = await gameLink(list, id);
+        await clickLink(list, href);
+        await h.page("the download page", "/html/download.html");
+        await waitFor("the mirror's page for the movie", () => h.liedTo((r) => r.target === `/game/${id}.swf`).length === 1);
+        const folder = path.join(h.dataFolder(), String(id));
+        const movie = path.join(folder, `${id}.swf`);
+        await waitFor("the description and the picture", () =>
+            fs.existsSync(path.join(folder, `${id}.html`)) && fs.existsSync(path.join(folder, String(id))),
+        );
+        await waitFor("the partial movie to go", () => leftovers(folder).length === 0 && fs.existsSync(folder));
+        await sleep(2000);
+        expect("the page did not become the movie", !fs.existsSync(movie));
+        expect("no temporary file remains", leftovers(folder).length === 0, leftovers(folder).join(", "));
+        expect("nothing was played", h.pages().every((page) => !isPlayer(page.url())));
+        expect("the record names no time of play", readIni(path.join(folder, "config.ini")).time === undefined);
+
+        h.clickWindow(kTabX.local, kBarY);
+        const local = await h.page("the new local games", "/html/local_new.html");
+        const listed = await local.evaluate((id) => !!document.querySelector(`a[href$='_${id}']`), id);
+        expect("the local games do not list the game", !listed);
+
+        // The same game again: it is fetched again, and this time it plays.
+        const again = await allGames(h);
+        await clickLink(again, href);
+        await h.waitForRequest("the movie, asked for again", (r) => r.target === `/game/${id}.swf`);
+        await h.page("the game player", (url) => isPlayer(url), 30000);
+        expect("the movie is in the library", fs.existsSync(movie));
+        if (fs.existsSync(sampleMovie(h, id)))
+            expect("it is the catalogue's movie", fs.readFileSync(sampleMovie(h, id)).equals(fs.readFileSync(movie)));
+        expect("no temporary file remains afterwards", leftovers(folder).length === 0);
+    },
+
+    // A game whose movie failed (404) is fetched again by the next click on
+    // its link once the mirror is mended; and games whose names have blanks
+    // or quotes around them or more than 259 characters play from the library
+    // on their second click instead of hanging at 0% in the download view.
+    async retry_after_failure(h, expect) {
+        const id = 1005;
+        let failures = 1;
+        await startLying(h, (request) =>
+            request.url === `/game/${id}.swf` && failures-- > 0 ? { status: 404, body: "Not Found" } : null,
+        );
+        const odd = [
+            { id: 1007, name: ' Jumper "Q" ' },
+            { id: 1009, name: "'Catcher'" },
+            { id: 1011, name: "L".repeat(300) },
+        ];
+        for (const game of odd) {
+            const oddHref = `torvanelle_game_${gbkEscaped(game.name)}_${game.id}`;
+            const games = await allGames(h);
+            await games.evaluate((href) => {
+                const link = document.createElement("a");
+                link.setAttribute("href", href);
+                link.textContent = "odd";
+                document.body.prepend(link);
+            }, oddHref);
+            await clickLink(games, oddHref);
+            await h.waitForRequest(`the movie of game ${game.id}`, (r) => r.target === `/game/${game.id}.swf`);
+            const movie = path.join(h.dataFolder(), String(game.id), `${game.id}.swf`);
+            await waitFor(`game ${game.id} in the library`, () => fs.existsSync(movie), 30000);
+            await waitFor(`game ${game.id} to play`, () => playing(h), 30000);
+            const back = await allGames(h);
+            await sleep(500);
+            await countFocus(h);
+            const players = new Set(h.pages().filter((page) => isPlayer(page.url())));
+            // The second click shows the game from the library again (the
+            // play view gives the keyboard to the running game, or starts it
+            // in a new player) instead of a download view waiting for a
+            // download that never starts.
+            await clickLink(back, oddHref);
+            const shown = await waitFor(
+                `game ${game.id} on show again`,
+                async () => (await countFocus(h)) > 0 || (await playing(h, players)),
+                15000,
+            );
+            expect(`game ${game.id} is played from the library on its second click`, !!shown);
+            await sleep(1000);
+            expect(
+                `game ${game.id}'s movie was fetched once`,
+                movieRequests(h, game.id).length === 1,
+                movieRequests(h, game.id).map((r) => r.line).join(" | "),
+            );
+        }
+
+        // A game whose movie failed, after other games: the same link again.
+        const list = await allGames(h);
+        const href = await gameLink(list, id);
+        await clickLink(list, href);
+        await waitFor("the mirror's 404", () => h.liedTo((r) => r.target === `/game/${id}.swf`).length === 1);
+        const folder = path.join(h.dataFolder(), String(id));
+        // The failed task pauses two seconds before it ends.
+        await sleep(3000);
+        expect("no movie after the 404", !fs.existsSync(path.join(folder, `${id}.swf`)));
+
+        const again = await allGames(h);
+        await clickLink(again, href);
+        await h.waitForRequest("the movie, asked for again", (r) => r.target === `/game/${id}.swf`);
+        await waitFor("the movie in the library", () => fs.existsSync(path.join(folder, `${id}.swf`)), 30000);
+        expect("the movie arrived on the second click", fs.existsSync(path.join(folder, `${id}.swf`)));
+        expect("no temporary file remains", leftovers(folder).length === 0, leftovers(folder).join(", "));
     },
 
     // A game of the recommendations that is not in the library: the download

@@ -4,6 +4,7 @@
 #include "games/GameDownload.h"
 
 #include "net/HttpTransfer.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "storage/GameRecords.h"
 #include "storage/LocalPagesFlag.h"
@@ -12,9 +13,12 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace qm
 {
@@ -26,6 +30,7 @@ using test::GHttpTestServer;
 using test::GProgressRecorder;
 using test::GTestServerAddresses;
 using test::GThreadSafeCommands;
+using test::TestMovie;
 using test::TResponse;
 using test::TSentCommand;
 using test::WaitUntil;
@@ -110,7 +115,7 @@ TResponse SlowMovie(const std::string& body)
 
 TEST_F(GameDownloadTest, SuccessWritesTheRecordFetchesTheFilesAndAsksToPlayOnce)
 {
-    const std::string movie = GHttpTestServer::Pattern(3 * 4096 + 17);
+    const std::string movie = TestMovie(3 * 4096 + 17);
     ServeGame(1234, movie);
     storage::TakeLocalPagesStale();
 
@@ -183,7 +188,7 @@ TEST_F(GameDownloadTest, MovieFailureShowsTheErrorSendsNothingAndLeavesNoTempora
 TEST_F(GameDownloadTest, SecondGameSupersedesTheFirstWhoseMovieFallsSilent)
 {
     ServeGame(1, "", SlowMovie(GHttpTestServer::Pattern(40 * 4096)));
-    const std::string second = GHttpTestServer::Pattern(5000);
+    const std::string second = TestMovie(5000);
     ServeGame(2, second);
 
     ASSERT_TRUE(Workflow().Start({u"First"}, 1));
@@ -212,8 +217,8 @@ TEST_F(GameDownloadTest, SecondGameSupersedesTheFirstWhoseMovieFallsSilent)
 
 TEST_F(GameDownloadTest, TwoSuccessfulDownloadsEachPlayTheirOwnGameAndPruneEndedTasks)
 {
-    ServeGame(10, "movie ten");
-    ServeGame(20, "movie twenty");
+    ServeGame(10, TestMovie(100));
+    ServeGame(20, TestMovie(200));
     ASSERT_TRUE(Workflow().Start({u"Ten"}, 10));
     ASSERT_TRUE(WaitForCommands(1));
     Workflow().WaitForTasks();
@@ -269,7 +274,7 @@ TEST_F(GameDownloadTest, DestroyingTheWorkflowMidTransferSilencesItAndCleansUp)
 
 TEST_F(GameDownloadTest, ChoosingTheSameGameAgainWhileItDownloadsRestartsItCleanly)
 {
-    const std::string movie = GHttpTestServer::Pattern(20 * 4096);
+    const std::string movie = TestMovie(20 * 4096);
     ServeGame(9, "", TResponse::Trickle(movie, 4096, 20));
     ASSERT_TRUE(Workflow().Start({u"Nine"}, 9));
     ASSERT_TRUE(WaitForProgress());
@@ -288,7 +293,7 @@ TEST_F(GameDownloadTest, ARedownloadKeepsTheOldMovieUntilTheNewOneIsComplete)
 {
     m_root.Write("data/3/config.ini", "[main]\r\nname=Three\r\nswf=3.swf\r\n");
     m_root.Write("data/3/3.swf", "old movie");
-    const std::string movie = GHttpTestServer::Pattern(20 * 4096);
+    const std::string movie = TestMovie(20 * 4096);
     ServeGame(3, "", TResponse::Trickle(movie, 4096, 20));
     ASSERT_TRUE(Workflow().Start({u"Three"}, 3));
     ASSERT_TRUE(WaitForProgress());
@@ -296,6 +301,100 @@ TEST_F(GameDownloadTest, ARedownloadKeepsTheOldMovieUntilTheNewOneIsComplete)
     ASSERT_TRUE(WaitForCommands(1));
     EXPECT_EQ(GameFile(3, "3.swf"), movie);
     EXPECT_TRUE(TempFiles(3).empty());
+}
+
+TEST_F(GameDownloadTest, AMirrorAnsweringWithSomethingElseIsAFailedDownloadAndTheNextClickFetchesAgain)
+{
+    std::string version0 = TestMovie(500);
+    version0[3] = 0;
+    const struct
+    {
+        const char* what;
+        TResponse answer;
+    } cases[] = {
+        {"an HTML page with 200", TResponse::Ok("<!DOCTYPE html><html><body>Not here</body></html>")},
+        {"a file that is not a movie", TResponse::Ok(GHttpTestServer::Pattern(9000))},
+        {"a movie of version 0", TResponse::Ok(version0)},
+    };
+    int32_t id = 600;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ++id;
+        const std::u16string name = u"Game" + Utf8ToUtf16(std::to_string(id));
+        const std::string movie = "data/" + std::to_string(id) + "/" + std::to_string(id) + ".swf";
+        ServeGame(id, "", c.answer);
+        m_progress.Clear();
+        ASSERT_TRUE(Workflow().Start({name}, id));
+        ASSERT_TRUE(WaitUntil([&] { return m_progress.Count(u"failure:") >= 1; }));
+        Workflow().WaitForTasks();
+        EXPECT_EQ(m_progress.Events().back(), std::u16string(u"failure:") + transfer_text::kFailed);
+        EXPECT_TRUE(m_commands.Sent().empty());
+        EXPECT_FALSE(GameFileExists(id, std::to_string(id) + ".swf"));
+        EXPECT_TRUE(TempFiles(id).empty());
+        EXPECT_FALSE(storage::IsStored(name, id));
+        EXPECT_TRUE(storage::MoviePath(id).empty());
+
+        // The mirror is mended: the same game downloads and plays.
+        const std::string good = TestMovie(700);
+        ServeGame(id, good);
+        ASSERT_TRUE(Workflow().Start({name}, id));
+        ASSERT_TRUE(WaitForCommands(1));
+        Workflow().WaitForTasks();
+        EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {name}, id}}));
+        EXPECT_EQ(m_root.Read(movie), good);
+        EXPECT_TRUE(storage::IsStored(name, id));
+        m_commands.Clear();
+    }
+}
+
+TEST_F(GameDownloadTest, ARedownloadReplacesTheOldMovieInOneStepWithoutDeletingItFirst)
+{
+    m_root.Write("data/3/config.ini", "[main]\r\nname=Three\r\nswf=3.swf\r\n");
+    m_root.Write("data/3/3.swf", "old movie");
+    const std::string movie = TestMovie(5000);
+    ServeGame(3, movie);
+    // Everything that happens to names in the game folder.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (m_root.Path() + "data/3").c_str(), IN_DELETE | IN_MOVED_TO), 0);
+
+    ASSERT_TRUE(Workflow().Start({u"Three"}, 3));
+    ASSERT_TRUE(WaitForCommands(1));
+    Workflow().WaitForTasks();
+    EXPECT_EQ(GameFile(3, "3.swf"), movie);
+
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    {
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            events.push_back(std::string((event->mask & IN_DELETE) != 0 ? "delete " : "moved to ") +
+                             (event->len > 0 ? event->name : ""));
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    // The old movie is never missing: the new one is renamed over it.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "delete 3.swf"), 0)
+        << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "moved to 3.swf"), 1)
+        << ::testing::PrintToString(events);
+}
+
+TEST_F(GameDownloadTest, TheMovieBeingWrittenIsLockedAgainstTheStartUpSweep)
+{
+    const std::string movie = TestMovie(20 * 4096);
+    ServeGame(12, "", TResponse::Trickle(movie, 4096, 20));
+    ASSERT_TRUE(Workflow().Start({u"Twelve"}, 12));
+    ASSERT_TRUE(WaitForProgress());
+    // Another instance starting now must leave the partial movie alone.
+    EXPECT_FALSE(fs::RemoveUnlockedFile(m_root.Path16() + u"data/12/12.swf.tmp"));
+    EXPECT_TRUE(GameFileExists(12, "12.swf.tmp"));
+    ASSERT_TRUE(WaitForCommands(1));
+    EXPECT_EQ(GameFile(12, "12.swf"), movie);
 }
 
 TEST_F(GameDownloadTest, NoGameNoDownload)
@@ -322,7 +421,7 @@ TEST_F(GameDownloadTest, AMovieThatCannotBePutInPlaceIsAFailureNotAPlayCommand)
 {
     // A folder stands where the movie should go.
     m_root.Write("data/77/77.swf/keep", "x");
-    ServeGame(77, "movie");
+    ServeGame(77, TestMovie());
     ASSERT_TRUE(Workflow().Start({u"Blocked"}, 77));
     ASSERT_TRUE(WaitUntil([&] { return m_progress.Count(u"failure:") >= 1; }));
     Workflow().WaitForTasks();

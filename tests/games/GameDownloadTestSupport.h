@@ -48,6 +48,41 @@ private:
     const GHttpTestServer& m_server;
 };
 
+/// A file that passes the movie check, `size` bytes long (at least 17): the
+/// header of a plain movie with a 400 x 300 stage, then pattern bytes.
+inline std::string TestMovie(size_t size = 3 * 4096 + 17)
+{
+    std::string movie("FWS\x0a\0\0\0\0", 8);
+    // Stage rectangle: 16 bits per field, 0..8000 by 0..6000 twips, bits
+    // most significant first, the last byte padded.
+    uint32_t acc = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+        {
+            acc = (acc << 1) | ((value >> i) & 1u);
+            if (++count == 8)
+            {
+                movie.push_back(static_cast<char>(acc));
+                acc = 0;
+                count = 0;
+            }
+        }
+    };
+    put(16, 5);
+    for (uint32_t field : {0u, 8000u, 0u, 6000u})
+        put(field, 16);
+    put(0, 8 - count);
+    movie.append("\x00\x0c\x01\x00", 4); // 12 frames a second, 1 frame
+    if (size > movie.size())
+        movie += GHttpTestServer::Pattern(size - movie.size());
+    const auto length = static_cast<uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i)
+        movie[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    return movie;
+}
+
 /// Waits on a condition of a recorder, polling.
 template <typename TCondition>
 bool WaitUntil(TCondition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
@@ -89,6 +124,11 @@ public:
             n += e.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
 
 private:
     void Add(std::u16string e)
@@ -129,6 +169,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_sent;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.clear();
     }
 
 private:

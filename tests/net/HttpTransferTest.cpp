@@ -5,10 +5,13 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <thread>
 #include <unistd.h>
 
@@ -153,6 +156,196 @@ TEST_F(HttpTransferTest, ExtraBytesLeftOnTheConnectionFailTheTransfer)
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(recorder.Errors(), std::vector<std::u16string>{transfer_text::kFailed});
     EXPECT_TRUE(outcome.file == body);
+}
+
+TEST_F(HttpTransferTest, MoreBytesThanAnnouncedFailHoweverLateTheyCome)
+{
+    const std::string body = GHttpTestServer::Pattern(3 * 4096 + 100);
+    const int delays[] = {0, 50, 300, 1000};
+    for (int delay : delays)
+    {
+        SCOPED_TRACE(delay);
+        m_server.Serve("/late", TResponse::LateExtra(body, GHttpTestServer::Pattern(5000), delay));
+        GDownloadRecorder recorder;
+        const TOutcome outcome = Transfer(m_server.Url("/late"), &recorder);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(recorder.Errors(), std::vector<std::u16string>{transfer_text::kFailed});
+        // Only the final (total, total) of a success is missing.
+        EXPECT_EQ(recorder.ProgressDone(),
+                  Pieces(static_cast<uint32_t>(body.size()), static_cast<uint32_t>(body.size()), false));
+    }
+}
+
+TEST_F(HttpTransferTest, TheAnswerIsCompleteOnlyWhenTheServerEndsTheConnection)
+{
+    const std::string body = GHttpTestServer::Pattern(5000);
+    // The request asks for the end; a server that ends the connection at
+    // once gives a complete answer, with its "Connection: close" or without.
+    TResponse closing = TResponse::Ok(body);
+    closing.closeAfter = true;
+    m_server.Serve("/closing", closing);
+    m_server.Serve("/honest", TResponse::Ok(body));
+    for (const char* path : {"/closing", "/honest"})
+    {
+        SCOPED_TRACE(path);
+        const TOutcome outcome = Transfer(m_server.Url(path), nullptr);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_TRUE(outcome.file == body);
+        ASSERT_FALSE(m_server.Requests().empty());
+        EXPECT_TRUE(m_server.Requests().back().close);
+    }
+    // A server that keeps the connection and stays silent is a stalled one.
+    TResponse keeping = TResponse::Ok(body);
+    keeping.ignoreClose = true;
+    m_server.Serve("/keeping", keeping);
+    TTransferLimits limits = QuickLimits();
+    limits.stallMs = 500;
+    GDownloadRecorder recorder;
+    const TOutcome outcome = Transfer(m_server.Url("/keeping"), &recorder, limits);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(recorder.Errors(), std::vector<std::u16string>{transfer_text::kFailed});
+}
+
+/// Two servers on loopback, one of them standing for a host elsewhere (a
+/// public mirror), the other for a service of this machine.
+class RedirectZoneTest : public HttpTransferTest
+{
+protected:
+    static EAddressZone ZoneOf(const std::string& ip, uint16_t port, void* context)
+    {
+        const auto* self = static_cast<const RedirectZoneTest*>(context);
+        if (port == self->m_server.Port())
+            return EAddressZone::Public;
+        if (port == self->m_private.Port())
+            return EAddressZone::Private;
+        return AddressZone(ip);
+    }
+
+    TTransferLimits Limits()
+    {
+        TTransferLimits limits = QuickLimits();
+        limits.zoneOf = &ZoneOf;
+        limits.zoneContext = this;
+        return limits;
+    }
+
+    size_t RequestsTo(const GHttpTestServer& server, const std::string& path) const
+    {
+        size_t n = 0;
+        for (const auto& request : server.Requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    }
+
+    GHttpTestServer m_local;   ///< on this machine
+    GHttpTestServer m_private; ///< on the private network
+};
+
+TEST_F(RedirectZoneTest, AHostElsewhereCannotLeadInwards)
+{
+    const std::string movie = GHttpTestServer::Pattern(6000);
+    m_local.Serve("/secret", TResponse::Ok(movie));
+    m_private.Serve("/secret", TResponse::Ok(movie));
+    m_server.Serve("/public", TResponse::Ok(movie));
+    m_private.Serve("/from-private", TResponse::Redirect(m_local.UrlOnHost("127.0.0.1", "/secret")));
+    m_local.Serve("/from-local-to-local", TResponse::Redirect(m_local.UrlOnHost("localhost", "/secret")));
+    m_local.Serve("/from-local-to-public", TResponse::Redirect(m_server.Url("/public")));
+    m_server.Serve("/from-public-to-public", TResponse::Redirect(m_server.UrlOnHost("localhost", "/public")));
+    m_server.Serve("/to-loopback", TResponse::Redirect(m_local.UrlOnHost("127.0.0.1", "/secret")));
+    m_server.Serve("/to-loopback-name", TResponse::Redirect(m_local.UrlOnHost("localhost", "/secret")));
+    m_server.Serve("/to-localhost-subdomain",
+                   TResponse::Redirect(m_local.UrlOnHost("mirror.quillmoor.localhost", "/secret")));
+    m_server.Serve("/to-unspecified", TResponse::Redirect(m_local.UrlOnHost("0.0.0.0", "/secret")));
+    m_server.Serve("/to-private", TResponse::Redirect(m_private.Url("/secret")));
+    m_server.Serve("/via-public", TResponse::Redirect(m_server.UrlOnHost("localhost", "/to-loopback")));
+    m_local.Serve("/round-trip", TResponse::Redirect(m_server.Url("/to-loopback")));
+
+    struct TRedirectCase
+    {
+        const char* what;
+        const GHttpTestServer* first;
+        std::string path;
+        bool ok;
+    };
+    const TRedirectCase cases[] = {
+        {"public to loopback address", &m_server, "/to-loopback", false},
+        {"public to a name of loopback", &m_server, "/to-loopback-name", false},
+        {"public to a .localhost name", &m_server, "/to-localhost-subdomain", false},
+        {"public to 0.0.0.0", &m_server, "/to-unspecified", false},
+        {"public to private", &m_server, "/to-private", false},
+        {"public to public to loopback", &m_server, "/via-public", false},
+        {"loopback to public to loopback", &m_local, "/round-trip", false},
+        {"private to loopback", &m_private, "/from-private", false},
+        {"between ports of this machine", &m_local, "/from-local-to-local", true},
+        {"this machine to public", &m_local, "/from-local-to-public", true},
+        {"public to public", &m_server, "/from-public-to-public", true},
+    };
+    for (const TRedirectCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t secretsBefore = RequestsTo(m_local, "/secret") + RequestsTo(m_private, "/secret");
+        GDownloadRecorder recorder;
+        const TOutcome outcome = Transfer(c.first->Url(c.path), &recorder, Limits());
+        EXPECT_EQ(outcome.ok, c.ok);
+        EXPECT_EQ(outcome.stats.redirectRefused, !c.ok);
+        if (c.ok)
+        {
+            EXPECT_TRUE(outcome.file == movie);
+            continue;
+        }
+        EXPECT_TRUE(outcome.file.empty());
+        EXPECT_EQ(recorder.Errors(), std::vector<std::u16string>{transfer_text::kFailed});
+        // Refused before any request reached the inner service, and never
+        // tried again.
+        EXPECT_EQ(RequestsTo(m_local, "/secret") + RequestsTo(m_private, "/secret"), secretsBefore);
+        EXPECT_EQ(outcome.stats.connectAttempts, 1);
+    }
+}
+
+TEST(AddressZoneTest, AddressesByZone)
+{
+    const std::pair<const char*, EAddressZone> cases[] = {
+        {"127.0.0.1", EAddressZone::ThisMachine},
+        {"127.8.9.10", EAddressZone::ThisMachine},
+        {"0.0.0.0", EAddressZone::ThisMachine},
+        {"::1", EAddressZone::ThisMachine},
+        {"::", EAddressZone::ThisMachine},
+        {"::ffff:127.0.0.1", EAddressZone::ThisMachine},
+        {"not an address", EAddressZone::ThisMachine},
+        {"10.1.2.3", EAddressZone::Private},
+        {"172.16.0.1", EAddressZone::Private},
+        {"172.31.255.255", EAddressZone::Private},
+        {"192.168.1.1", EAddressZone::Private},
+        {"169.254.169.254", EAddressZone::Private},
+        {"100.64.0.1", EAddressZone::Private},
+        {"::ffff:192.168.0.1", EAddressZone::Private},
+        {"fd00::1", EAddressZone::Private},
+        {"fe80::1", EAddressZone::Private},
+        {"8.8.8.8", EAddressZone::Public},
+        {"172.32.0.1", EAddressZone::Public},
+        {"100.128.0.1", EAddressZone::Public},
+        {"93.184.216.34", EAddressZone::Public},
+        {"2001:db8::1", EAddressZone::Public},
+        {"::ffff:8.8.4.4", EAddressZone::Public},
+    };
+    for (const auto& [ip, zone] : cases)
+        EXPECT_EQ(AddressZone(ip), zone) << ip;
+}
+
+TEST(AddressZoneTest, EveryAddressOfThisMachineIsThisMachine)
+{
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(::getifaddrs(&list), 0);
+    for (ifaddrs* at = list; at != nullptr; at = at->ifa_next)
+    {
+        if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr, text,
+                    sizeof text);
+        EXPECT_EQ(AddressZone(text), EAddressZone::ThisMachine) << text;
+    }
+    ::freeifaddrs(list);
 }
 
 TEST_F(HttpTransferTest, RedirectsAreFollowedToAnotherLocalhostName)

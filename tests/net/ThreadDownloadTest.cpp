@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qm
 {
@@ -241,6 +243,57 @@ TEST_F(ThreadDownloadTest, DownloadFileRunsOnTheCallingThread)
     EXPECT_FALSE(fs::Exists(Target("third.bin")));
 
     EXPECT_FALSE(GThreadDownload::DownloadFile(nullptr, Address("/x"), m_folder.Path16() + u"no/such/x.bin"));
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm
+{
+namespace
+{
+
+/// Inode of an open file or of a name.
+ino_t InodeOf(int handle)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(handle, &info) == 0 ? info.st_ino : 0;
+}
+ino_t InodeOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(ThreadDownloadTest, DownloadIntoFillsTheHeldFileWithoutOpeningItsNameAgain)
+{
+    const std::string body = GHttpTestServer::Pattern(5000);
+    m_server.Serve("/descriptor.ini", TResponse::Ok(body));
+    m_server.Serve("/missing.ini", TResponse::NotFound());
+    int handle = -1;
+    const auto path = fs::MakeTempFile(m_folder.Path16(), u"~GF", &handle);
+    ASSERT_TRUE(path.has_value());
+    ASSERT_GE(handle, 0);
+    const std::string name = Utf16ToUtf8(*path);
+    ASSERT_EQ(::write(handle, "stale content that is longer", 28), 28);
+    const ino_t made = InodeOf(handle);
+
+    EXPECT_TRUE(GThreadDownload::DownloadInto(handle, Address("/descriptor.ini")));
+    // The same file under the same name: written in place, never re-created.
+    EXPECT_EQ(InodeOf(handle), made);
+    EXPECT_EQ(InodeOf(name), made);
+    EXPECT_TRUE(fs::ReadFile(*path) == body);
+
+    // A failure leaves the held file empty, still in place.
+    EXPECT_FALSE(GThreadDownload::DownloadInto(handle, Address("/missing.ini")));
+    EXPECT_EQ(InodeOf(name), made);
+    EXPECT_EQ(fs::ReadFile(*path), std::string());
+    EXPECT_FALSE(GThreadDownload::DownloadInto(-1, Address("/descriptor.ini")));
+    ::close(handle);
 }
 
 } // namespace

@@ -85,6 +85,46 @@ TEST_F(GameRecordsTest, IsStored)
         EXPECT_EQ(IsStored(c.name, c.id), c.stored) << c.label;
 }
 
+TEST_F(GameRecordsTest, AnyNameADownloadStoresIsRecognisedAsStoredAfterwards)
+{
+    const std::u16string longName(300, u'长');
+    const std::u16string longAscii = u"A" + std::u16string(400, u'b');
+    struct TCase
+    {
+        const char* label;
+        std::u16string name;
+        std::u16string kept; ///< what the record gives back
+    };
+    const TCase cases[] = {
+        {"plain", u"Snake", u"Snake"},
+        {"leading and trailing spaces", u"  Snake ", u"  Snake "},
+        {"a tab around it", u"\tSnake\t", u"\tSnake\t"},
+        {"double quotes around it", u"\"Snake\"", u"\"Snake\""},
+        {"single quotes around it", u"'Snake'", u"'Snake'"},
+        {"quotes and spaces", u" \"Snake\" ", u" \"Snake\" "},
+        {"a quote on one side", u"\"Snake", u"\"Snake"},
+        {"only a space", u" ", u" "},
+        {"longer than a record keeps", longName, longName.substr(0, 259)},
+        {"long, in ASCII", longAscii, longAscii.substr(0, 259)},
+        {"a line break", u"Sna\r\nke", u"Sna  ke"},
+        {"outside the code page", u"Snake \U0001F40D", u"Snake ?"},
+    };
+    int32_t id = 100;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ++id;
+        EXPECT_EQ(RecordedName(c.name), c.kept);
+        ASSERT_TRUE(RecordDownloadStart(id, c.name, kNow, nullptr));
+        m_root.Write("data/" + std::to_string(id) + "/" + std::to_string(id) + ".swf", "FWS");
+        EXPECT_EQ(StoredName(id), c.kept);
+        // The second click on the same link plays the game instead of
+        // downloading it again.
+        EXPECT_TRUE(IsStored(c.name, id));
+        EXPECT_FALSE(IsStored(u"x" + c.name, id));
+    }
+}
+
 TEST_F(GameRecordsTest, StoredNameAndPaths)
 {
     AddGame("7", u"推箱子。");

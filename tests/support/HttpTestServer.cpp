@@ -115,6 +115,15 @@ TResponse TResponse::Trickle(std::string body, size_t pieceSize, int pieceDelayM
     return response;
 }
 
+TResponse TResponse::LateExtra(std::string body, std::string extra, int delayMs)
+{
+    TResponse response;
+    response.body = std::move(body);
+    response.lateExtra = std::move(extra);
+    response.lateExtraDelayMs = delayMs;
+    return response;
+}
+
 TResponse TResponse::File(std::string path, uint64_t size)
 {
     TResponse response;
@@ -330,7 +339,13 @@ public:
         }
         // Everything in one go, so that extra bytes travel with the body.
         std::string out = head + response.body + response.extra;
-        return SendAll(client, out.data(), out.size()) && !response.closeAfter;
+        if (!SendAll(client, out.data(), out.size()))
+            return false;
+        if (!response.lateExtra.empty())
+            return Pause(response.lateExtraDelayMs) &&
+                   SendAll(client, response.lateExtra.data(), response.lateExtra.size()) &&
+                   !response.closeAfter;
+        return !response.closeAfter;
     }
 
     /// Reads one request head; false when the client left or sent garbage.
@@ -372,6 +387,8 @@ public:
                                [](unsigned char c) { return std::tolower(c); });
                 if (name == "host")
                     request.host = field.substr(field.find_first_not_of(' ', colon + 1));
+                if (name == "connection" && field.find("close", colon) != std::string::npos)
+                    request.close = true;
             }
             at = next;
         }
@@ -394,6 +411,8 @@ public:
                 response = found != m_routes.end() ? found->second : TResponse::NotFound();
             }
             if (!Answer(client, response))
+                break;
+            if (request.close && !response.ignoreClose)
                 break;
         }
         std::lock_guard lock(m_mutex);

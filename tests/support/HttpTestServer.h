@@ -31,6 +31,9 @@ struct TResponse
     size_t pieceSize = 0;             ///< with pieceDelayMs: send the body in pieces ...
     int pieceDelayMs = 0;             ///< ... with a pause between them (a slow trickle)
     std::string filePath;             ///< body taken from this file (large bodies), sent with sendfile
+    std::string lateExtra;            ///< bytes sent after the body (more than announced) ...
+    int lateExtraDelayMs = 0;         ///< ... this long after it
+    bool ignoreClose = false;         ///< keep the connection open although the client asked to close it
 
     static TResponse Ok(std::string body);
     static TResponse NotFound();
@@ -48,6 +51,8 @@ struct TResponse
     static TResponse Silent();
     static TResponse Trickle(std::string body, size_t pieceSize, int pieceDelayMs);
     static TResponse File(std::string path, uint64_t size);
+    /// Announces body.size() bytes, sends body, and `extra` delayMs later.
+    static TResponse LateExtra(std::string body, std::string extra, int delayMs);
 };
 
 /// One request the server received.
@@ -55,12 +60,15 @@ struct TRequest
 {
     std::string method;
     std::string path;
-    std::string host; ///< the Host header
+    std::string host;   ///< the Host header
+    bool close = false; ///< the request asked to close the connection after the answer
 };
 
 /// A small HTTP/1.1 server on 127.0.0.1 with a port chosen by the system,
 /// running on its own threads (one per connection), that answers each path
-/// as told, good or bad. Paths without an answer get a 404. It stops cleanly,
+/// as told, good or bad. Like any HTTP/1.1 server it closes the connection
+/// after an answer to a request that said "Connection: close" (unless the
+/// answer is told to ignore that). Paths without an answer get a 404. It stops cleanly,
 /// also while clients are still connected or it is stalling on purpose.
 class GHttpTestServer
 {

@@ -8,6 +8,8 @@
 #include "games/ServerConfig.h"
 #include "net/Address.h"
 #include "net/HttpTransfer.h"
+#include "platform/Text.h"
+#include "storage/GameRecords.h"
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
@@ -139,7 +141,7 @@ TEST_F(DownloadViewTest, FirstRequestShowsThePageAndRefreshesTheListOnceThenTheB
     GDownloadView& view = MakeView();
     EXPECT_EQ(view.GetId(), view::kDownload);
     EXPECT_EQ(view.GetPane(), pane::kMain);
-    EXPECT_FALSE(view.AlwaysReload());
+    EXPECT_TRUE(view.AlwaysReload());
     EXPECT_TRUE(view.Window()->isHidden());
 
     // The current-game tab before any game: page, no bar, no download.
@@ -152,7 +154,7 @@ TEST_F(DownloadViewTest, FirstRequestShowsThePageAndRefreshesTheListOnceThenTheB
     EXPECT_EQ(StoredServerConfig(), u"x,y|z");
     EXPECT_EQ(view.Workflow().TaskCount(), 0u);
 
-    const std::string movie = GHttpTestServer::Pattern(3 * 4096);
+    const std::string movie = test::TestMovie(3 * 4096);
     ServeGame(1234, TResponse::Ok(movie));
     view.Show(true, {u"Abc"}, 1234);
     EXPECT_EQ(view.Splitter().Position(), GDownloadView::kBarHeight);
@@ -212,7 +214,7 @@ TEST_F(DownloadViewTest, ASecondGameWhileTheFirstDownloadsOnlyTheLatestReports)
 {
     GDownloadView& view = MakeView();
     ServeGame(1, TResponse::Trickle(GHttpTestServer::Pattern(60 * 4096), 4096, 50));
-    ServeGame(2, TResponse::Ok("second movie"));
+    ServeGame(2, TResponse::Ok(test::TestMovie(100)));
     view.Show(true, {u"One"}, 1);
     ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText().rfind(u"已完成", 0) == 0; }));
     view.Show(true, {u"Two"}, 2);
@@ -224,6 +226,72 @@ TEST_F(DownloadViewTest, ASecondGameWhileTheFirstDownloadsOnlyTheLatestReports)
     EXPECT_EQ(view.DownloadBar().StatusText(), u"已完成0%");
     EXPECT_FALSE(view.DownloadBar().InFailureMode());
     EXPECT_FALSE(TempFileLeft(1));
+}
+
+TEST_F(DownloadViewTest, AGameThatFailedIsFetchedAgainOnTheNextRequestWhateverWentBefore)
+{
+    GGroupTable& table = MakeTable();
+    GDownloadView& view = TableView();
+    std::string badVersion = test::TestMovie(300);
+    badVersion[3] = 0;
+    const struct
+    {
+        const char* what;
+        TResponse failing;
+    } cases[] = {
+        {"404", TResponse::NotFound()},
+        {"an HTML page", TResponse::Ok("<html><body>moved</body></html>")},
+        {"a movie of version 0", TResponse::Ok(badVersion)},
+    };
+    int32_t id = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ++id;
+        const std::u16string name = u" Name \"" + Utf8ToUtf16(std::to_string(id)) + u"\" ";
+        const std::string moviePath = GTestServerAddresses::MoviePath(id);
+        ServeGame(id, c.failing);
+        table.ShowGroup(3, {name}, id);
+        ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().InFailureMode(); }));
+        view.Workflow().WaitForTasks();
+        ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText() == u"已完成0%"; }));
+        EXPECT_EQ(RequestsFor(moviePath), 1u);
+
+        // The mirror is mended; the same link again, with nothing in between.
+        const std::string movie = test::TestMovie(4000);
+        ServeGame(id, TResponse::Ok(movie));
+        const size_t sent = m_commands.Sent().size();
+        table.ShowGroup(3, {name}, id);
+        ASSERT_TRUE(RunUntil([&] { return m_commands.Sent().size() > sent; }));
+        EXPECT_EQ(RequestsFor(moviePath), 2u);
+        EXPECT_EQ(m_commands.Sent().back(), (TSentCommand{8, {name}, id}));
+        EXPECT_EQ(m_root.Read("data/" + std::to_string(id) + "/" + std::to_string(id) + ".swf"), movie);
+        // The bar leaves its red text for the new download and ends at 0%.
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return !view.DownloadBar().InFailureMode() && view.DownloadBar().StatusText() == u"已完成0%";
+            }));
+        // The game is now in the library under the name of its link.
+        EXPECT_TRUE(storage::IsStored(name, id));
+        view.Workflow().WaitForTasks();
+    }
+}
+
+TEST_F(DownloadViewTest, TheSameGameAskedForWhileItArrivesKeepsItsTransfer)
+{
+    GGroupTable& table = MakeTable();
+    const std::string movie = test::TestMovie(30 * 4096);
+    ServeGame(9, TResponse::Trickle(movie, 4096, 20));
+    table.ShowGroup(3, {u"Nine"}, 9);
+    GDownloadView& view = TableView();
+    ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText().rfind(u"已完成", 0) == 0; }));
+    ASSERT_TRUE(table.IsDownloadRunning());
+    table.ShowGroup(3, {u"Nine"}, 9);
+    ASSERT_TRUE(RunUntil([&] { return !m_commands.Sent().empty(); }));
+    view.Workflow().WaitForTasks();
+    EXPECT_EQ(RequestsFor(GTestServerAddresses::MoviePath(9)), 1u);
+    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Nine"}, 9}}));
+    EXPECT_EQ(m_root.Read("data/9/9.swf"), movie);
 }
 
 TEST_F(DownloadViewTest, ViewWithoutItsPageHostIsNotCreated)

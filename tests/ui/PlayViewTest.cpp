@@ -23,10 +23,12 @@
 #include "ui/PlayBar.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace
 {
@@ -62,7 +64,7 @@ public:
         bool PlayMovie(const std::u16string& movie, bool reloadFirst) override
         {
             m_factory.Log("play " + Utf16ToUtf8(movie) + (reloadFirst ? " reload" : ""), m_number);
-            return true;
+            return m_factory.refused.count(movie) == 0;
         }
         void PausePlayback(bool pause) override { m_factory.Log(pause ? "pause" : "resume", m_number); }
         void SetFitToWindow(bool fit) override { m_factory.Log(fit ? "fit" : "show all", m_number); }
@@ -87,6 +89,7 @@ public:
 
     int games = 0;
     bool failGameCreate = false;
+    std::set<std::u16string> refused; ///< movies the hosts refuse
     std::vector<std::string> log;
 };
 
@@ -275,6 +278,41 @@ TEST_F(PlayViewTest, AHiddenViewPausesItsGameAndReadiesASpareHostForTheNext)
     QCoreApplication::processEvents();
     EXPECT_EQ(view->SpareHost(), nullptr);
     EXPECT_EQ(m_hosts.TakeLog(), std::vector<std::string>{"2 pause"});
+}
+
+TEST_F(PlayViewTest, AMovieTheHostRefusesIsSaidSoInTheGamesPlace)
+{
+    const std::u16string good = AddGame(7, kNow);
+    const std::u16string broken = AddGame(8, kNow);
+    m_hosts.refused.insert(broken);
+    auto view = MakeView();
+    view->Show(true, {u"game"}, 8);
+    auto* message = view->Window()->findChild<QLabel*>(QStringLiteral("movieRefused"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text().toStdU16String(), u"无法播放这个游戏：它的影片文件不存在或已损坏。");
+    EXPECT_TRUE(view->GameHost()->Window()->isHidden());
+    // The message takes the game's place above the bar.
+    EXPECT_EQ(message->geometry(), QRect(0, 0, 640, 480 - 30));
+
+    // Replay tries again and says so again.
+    view->PlayBar().SetReplayQuestion([](QWidget*) { return true; });
+    view->PlayBar().OnCommand(GPlayBar::kReplayId);
+    EXPECT_FALSE(message->isHidden());
+
+    // The next game plays where the message was.
+    view->Show(true, {u"game"}, 7);
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_FALSE(view->GameHost()->Window()->isHidden());
+    EXPECT_EQ(view->GameHost()->Window()->geometry(), QRect(0, 0, 640, 480 - 30));
+    EXPECT_EQ(view->MoviePath(), good);
+
+    // A game whose movie file is gone gets the message too (the host
+    // refuses the empty path the record gives).
+    m_hosts.refused.insert(u"");
+    view->Show(true, {u"gone"}, 9);
+    EXPECT_FALSE(message->isHidden());
 }
 
 TEST_F(PlayViewTest, AHostThatCannotBeMadeKeepsThePreviousOne)

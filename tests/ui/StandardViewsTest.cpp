@@ -402,7 +402,9 @@ TEST_F(StandardViewsTest, ViewsAreTheTwelveInNumberOrder)
 {
     ASSERT_EQ(m_table->Views().Size(), static_cast<size_t>(view::kCount));
     const int panes[view::kCount] = {2, 1, 2, 2, 2, 3, 3, 2, 2, 2, 2, 2};
-    const bool always[view::kCount] = {false, false, true, false, false, false,
+    // The download view (4) fetches every game sent to it again, so a game
+    // that failed can be retried.
+    const bool always[view::kCount] = {false, false, true, true,  false, false,
                                        false, false, true, false, false, true};
     for (int id = 1; id <= view::kCount; ++id)
     {

@@ -40,11 +40,7 @@ listening() {
 
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-targets=(quillmoor)
-if [ -f catalogue/CMakeLists.txt ]; then
-    targets+=(quillmoor-catalogue)
-fi
-cmake --build build -j "$(nproc)" --target "${targets[@]}"
+cmake --build build -j "$(nproc)" --target quillmoor quillmoor-catalogue
 
 # The bundled catalogue server.
 if listening; then

@@ -1,12 +1,32 @@
 #pragma once
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 
 #include <QEvent>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qm
 {
+
+/// Messages the frame posts to itself (WM_USER + 1 .. + 3).
+namespace message
+{
+inline constexpr int kCommand = 1025;
+inline constexpr int kFullScreen = 1026;
+inline constexpr int kStopDownload = 1027;
+} // namespace message
+
+/// What PostCommand carries to the window thread: a copy of the caller's
+/// arguments and the number (game id, search type or 0). Owned by the posted
+/// message and freed by the frame after handling.
+struct GCommandRecord
+{
+    std::vector<std::u16string> arguments;
+    int32_t number = 0;
+};
 
 /// Event types of the frame's posted requests; the numbers are those of the
 /// frame's window messages.

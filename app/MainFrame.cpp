@@ -40,7 +40,6 @@ namespace
 {
 
 constexpr char16_t kTitle[] = u"Quillmoor――体积小巧，经典游戏一点即玩！";
-constexpr int kShowDelayMs = 1000;
 
 constexpr unsigned Bit(frame::TEdge edge)
 {
@@ -479,8 +478,8 @@ bool GMainFrame::TImpl::CreateChildren()
 {
     QWidget* frameWindow = window.data();
 
-    // 1. The window shows itself one second from now.
-    QTimer::singleShot(kShowDelayMs, frameWindow,
+    // 1. The window shows itself after the show delay (one second).
+    QTimer::singleShot(setup.showDelay, frameWindow,
                        [frameWindow]()
                        {
                            // The frame itself has the focus when it becomes

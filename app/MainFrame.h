@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/CommandCallback.h"
 #include "app/UpdateCheck.h"
+#include "ui/CommandCallback.h"
 
 #include <QRect>
 #include <boost/shared_ptr.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
         std::unique_ptr<GUpdateCheck> updateCheck;
         /// The work area; null: the primary screen's.
         std::optional<QRect> workArea;
+        /// How long the created window stays hidden before it shows itself
+        /// (the pages load meanwhile); tests shorten it.
+        std::chrono::milliseconds showDelay{1000};
     };
 
     GMainFrame(boost::shared_ptr<GMessageLoop> loop, boost::shared_ptr<GInitialize> init);

@@ -7,7 +7,6 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
-#include <curl/curl.h>
 
 namespace qm::startup
 {
@@ -100,16 +99,10 @@ ItemWtl::~ItemWtl()
 
 ItemWinsock::ItemWinsock()
 {
-    m_succeeded = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    m_succeeded = m_network.Succeeded();
 }
 
-ItemWinsock::~ItemWinsock()
-{
-    if (m_succeeded)
-    {
-        curl_global_cleanup();
-    }
-}
+ItemWinsock::~ItemWinsock() = default;
 
 ItemMessageLoop::ItemMessageLoop(GMessageLoop* loop)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Initialize.h"
+#include "net/NetworkInit.h"
 
 #include <memory>
 
@@ -44,12 +45,15 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
-/// The network library's process-wide start-up (curl_global_init).
+/// The network library's process-wide start-up (net::GNetworkInit).
 class ItemWinsock : public GInitialize::Item
 {
 public:
     ItemWinsock();
     ~ItemWinsock() override;
+
+private:
+    net::GNetworkInit m_network;
 };
 
 /// Registers the message loop for the calling thread with the module.

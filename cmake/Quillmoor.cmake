@@ -1,20 +1,18 @@
-# quillmoor_library(NAME <target> [DEPS ...])
+# quillmoor_library(NAME <target> [DEPS ...] [PRIVATE_DEPS ...])
 # Builds every .cpp of the calling folder into one static library whose public
 # include root is the project root, so headers are included as "folder/File.h".
+# DEPS are what the folder's headers need (linked PUBLIC); PRIVATE_DEPS are
+# used by its sources only, so they do not leak into the layers above.
 function(quillmoor_library)
-    cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT _sources)
-        # A folder without sources yet still offers its include root and deps.
-        add_library(${ARG_NAME} INTERFACE)
-        target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
-        return()
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no sources for ${ARG_NAME}")
     endif()
     add_library(${ARG_NAME} STATIC ${_sources} ${_headers})
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # quillmoor_test(NAME <exe> SOURCES ... [DEPS ...] [LABELS ...])

@@ -1,8 +1,8 @@
 #include "games/GameDownload.h"
 
-#include "app/CommandCallback.h"
 #include "games/MovieCheck.h"
 #include "net/Address.h"
+#include "net/CommandSink.h"
 #include "net/HttpTransfer.h"
 #include "net/ThreadDownload.h"
 #include "platform/Clock.h"
@@ -161,7 +161,7 @@ public:
         std::u16string m_lastError; ///< written and read on the task's thread only
     };
 
-    TImpl(GCommandCallback* c, GDownloadProgressCallback* p, const GGameAddressCallback& a)
+    TImpl(GCommandSink* c, GDownloadProgressCallback* p, const GGameAddressCallback& a)
         : commands(c), progress(p), addresses(a)
     {
     }
@@ -273,7 +273,7 @@ public:
         added.task->Start(address, path);
     }
 
-    GCommandCallback* const commands;
+    GCommandSink* const commands;
     GDownloadProgressCallback* const progress;
     const GGameAddressCallback& addresses;
 
@@ -284,7 +284,7 @@ public:
     int32_t gameId = 0;
 };
 
-GGameDownload::GGameDownload(GCommandCallback* commands, GDownloadProgressCallback* progress,
+GGameDownload::GGameDownload(GCommandSink* commands, GDownloadProgressCallback* progress,
                              const GGameAddressCallback& addresses)
     : m_impl(std::make_unique<TImpl>(commands, progress, addresses))
 {

@@ -8,7 +8,7 @@
 
 namespace qm
 {
-class GCommandCallback;
+class GCommandSink;
 }
 
 namespace qm::games
@@ -64,7 +64,7 @@ class GGameDownload
 public:
     /// commands and progress may be null (nothing is then sent or shown);
     /// neither is owned and both, like addresses, must outlive the workflow.
-    GGameDownload(GCommandCallback* commands, GDownloadProgressCallback* progress,
+    GGameDownload(GCommandSink* commands, GDownloadProgressCallback* progress,
                   const GGameAddressCallback& addresses);
     /// Cancels every task and waits for their threads, so no report arrives
     /// afterwards and no partial file stays behind.

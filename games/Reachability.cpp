@@ -1,5 +1,8 @@
 #include "games/Reachability.h"
 
+#include "net/Endpoints.h"
+#include "platform/Text.h"
+
 #include <arpa/inet.h>
 
 namespace qm::games
@@ -21,10 +24,7 @@ bool IsCatalogueReachable()
 {
     // Probed by the first call only; the answer holds for the whole run.
     static const bool reachable = []
-    {
-        const THostPort catalogue = SplitHostPort(QUILLMOOR_CATALOGUE_HOST);
-        return ProbeCatalogue(catalogue.host, catalogue.port).reachable;
-    }();
+    { return ProbeCatalogue(Utf16ToUtf8(net::ProbeHostName()), net::CataloguePort()).reachable; }();
     return reachable;
 }
 

@@ -1,8 +1,8 @@
 #include "net/LinkRouter.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
+#include "net/CommandSink.h"
 #include "net/Endpoints.h"
 #include "net/MirrorList.h"
 #include "platform/DefaultHandler.h"
@@ -44,7 +44,7 @@ std::vector<std::u16string> SplitLinkName(std::u16string_view linkName)
 class GLinkRouter::TImpl
 {
 public:
-    TImpl(GCommandCallback* commands, GDefaultHandler* handler) : m_commands(commands), m_handler(handler) {}
+    TImpl(GCommandSink* commands, GDefaultHandler* handler) : m_commands(commands), m_handler(handler) {}
 
     bool Route(const std::u16string& address)
     {
@@ -125,16 +125,16 @@ private:
             m_commands->PostCommand(command, arguments, number);
     }
 
-    GCommandCallback* m_commands;
+    GCommandSink* m_commands;
     GDefaultHandler* m_handler;
 };
 
-GLinkRouter::GLinkRouter(GCommandCallback* commands, GDefaultHandler* handler)
+GLinkRouter::GLinkRouter(GCommandSink* commands, GDefaultHandler* handler)
     : m_impl(std::make_unique<TImpl>(commands, handler))
 {
 }
 
-GLinkRouter::GLinkRouter(GCommandCallback* commands) : GLinkRouter(commands, &SystemDefaultHandler()) {}
+GLinkRouter::GLinkRouter(GCommandSink* commands) : GLinkRouter(commands, &SystemDefaultHandler()) {}
 
 GLinkRouter::~GLinkRouter() = default;
 

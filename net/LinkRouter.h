@@ -7,7 +7,7 @@
 
 namespace qm
 {
-class GCommandCallback;
+class GCommandSink;
 class GDefaultHandler;
 } // namespace qm
 
@@ -32,13 +32,13 @@ std::vector<std::u16string> SplitLinkName(std::u16string_view linkName);
 class GLinkRouter
 {
 public:
-    /// commands: the frame's command interface (not owned, may be null: then
+    /// commands: where commands go (not owned, may be null: then
     /// internal links are still recognised and cancelled, but nothing is
     /// sent). handler: where addresses for the user's browser go (not owned;
     /// null sends them nowhere).
-    GLinkRouter(GCommandCallback* commands, GDefaultHandler* handler);
+    GLinkRouter(GCommandSink* commands, GDefaultHandler* handler);
     /// The same with the desktop's own default handler.
-    explicit GLinkRouter(GCommandCallback* commands);
+    explicit GLinkRouter(GCommandSink* commands);
     ~GLinkRouter();
     GLinkRouter(const GLinkRouter&) = delete;
     GLinkRouter& operator=(const GLinkRouter&) = delete;

@@ -17,22 +17,29 @@ as_root() {
     fi
 }
 
+# The lists are read by bash alone (no process per line); a package named in
+# two lists is wanted once.
 wanted=()
+declare -A listed=()
 for list in "$here"/apt/*.txt; do
     [ -e "$list" ] || continue
-    while read -r line; do
-        line="${line%%#*}"
-        line="$(echo "$line" | xargs)"
-        [ -n "$line" ] && wanted+=("$line")
+    while read -r pkg _; do
+        pkg="${pkg%%#*}"
+        if [ -n "$pkg" ] && [ -z "${listed[$pkg]:-}" ]; then
+            listed[$pkg]=1
+            wanted+=("$pkg")
+        fi
     done <"$list"
 done
 
+# One dpkg-query for all of them; a package it does not know is missing.
+declare -A installed=()
+while read -r pkg status; do
+    [ "$status" = "install ok installed" ] && installed[$pkg]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-    if [ "$status" != "install ok installed" ]; then
-        missing+=("$pkg")
-    fi
+    [ -n "${installed[$pkg]:-}" ] || missing+=("$pkg")
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then

@@ -1,10 +1,10 @@
 #include "ui/ConfigView.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
 #include "platform/Number.h"
 #include "storage/Settings.h"
 #include "storage/SettingsPage.h"
+#include "ui/CommandCallback.h"
 
 #include <QTimer>
 #include <QWidget>

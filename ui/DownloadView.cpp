@@ -1,8 +1,8 @@
 #include "ui/DownloadView.h"
 
-#include "app/CommandCallback.h"
 #include "games/GameDownload.h"
 #include "net/Address.h"
+#include "ui/CommandCallback.h"
 #include "ui/DownloadBar.h"
 #include "ui/SplitBar.h"
 #include "ui/ViewPageHost.h"

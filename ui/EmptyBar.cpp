@@ -1,6 +1,6 @@
 #include "ui/EmptyBar.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/DrawContext.h"
 
 #include <QFontMetrics>

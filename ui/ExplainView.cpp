@@ -1,10 +1,10 @@
 #include "ui/ExplainView.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
 #include "platform/FileSystem.h"
 #include "storage/GameRecords.h"
+#include "ui/CommandCallback.h"
 #include "ui/SplitBar.h"
 #include "ui/ViewPageHost.h"
 

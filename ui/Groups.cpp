@@ -1,6 +1,6 @@
 #include "ui/Groups.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/ViewBase.h"
 
 namespace qm

@@ -1,8 +1,8 @@
 #include "ui/LocalView.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
 #include "storage/LocalPagesFlag.h"
+#include "ui/CommandCallback.h"
 #include "ui/ViewPageHost.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ui/MainBar.h"
 
-#include "app/CommandCallback.h"
 #include "ui/BitmapButton.h"
+#include "ui/CommandCallback.h"
 #include "ui/DrawContext.h"
 #include "ui/EmptyBar.h"
 #include "ui/MainBarLayout.h"

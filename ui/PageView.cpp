@@ -1,7 +1,7 @@
 #include "ui/PageView.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
+#include "ui/CommandCallback.h"
 #include "ui/ViewPageHost.h"
 
 namespace qm

@@ -1,6 +1,6 @@
 #include "ui/PlainView.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "ui/PlayBar.h"
 
-#include "app/CommandCallback.h"
 #include "ui/BitmapButton.h"
+#include "ui/CommandCallback.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>

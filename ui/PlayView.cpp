@@ -1,8 +1,8 @@
 #include "ui/PlayView.h"
 
-#include "app/CommandCallback.h"
 #include "platform/Clock.h"
 #include "storage/GameRecords.h"
+#include "ui/CommandCallback.h"
 #include "ui/GameHost.h"
 #include "ui/PlayBar.h"
 #include "ui/SplitBar.h"

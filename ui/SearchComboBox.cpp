@@ -1,6 +1,6 @@
 #include "ui/SearchComboBox.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/SearchEdit.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ui/SearchEdit.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/DrawContext.h"
 
 #include <QFontDatabase>

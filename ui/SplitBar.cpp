@@ -1,6 +1,6 @@
 #include "ui/SplitBar.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/DrawContext.h"
 #include "ui/Resources.h"
 #include "ui/SplitGeometry.h"

@@ -1,7 +1,7 @@
 #include "ui/TitleBar.h"
 
-#include "app/CommandCallback.h"
 #include "ui/BitmapButton.h"
+#include "ui/CommandCallback.h"
 #include "ui/DrawContext.h"
 #include "ui/Resources.h"
 #include "ui/SysCommand.h"

@@ -1,7 +1,7 @@
 #include "ui/TitledPairView.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
+#include "ui/CommandCallback.h"
 #include "ui/SplitBar.h"
 #include "ui/ViewPageHost.h"
 

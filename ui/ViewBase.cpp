@@ -1,6 +1,6 @@
 #include "ui/ViewBase.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/ViewState.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/ViewTable.h"
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/ConfigView.h"
 #include "ui/DownloadView.h"
 #include "ui/ExplainView.h"

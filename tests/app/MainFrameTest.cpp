@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ using TSplitter = GMainFrame::TSplitter;
 
 const QRect kWorkArea(0, 0, 1280, 1024);
 const QRect kPlaced(155, 197, 970, 630);
+// Short, so the frame tests need not wait the program's second for each window.
+constexpr std::chrono::milliseconds kTestShowDelay{50};
 
 class MainFrameTest : public ::testing::Test
 {
@@ -58,10 +61,12 @@ protected:
         qm::storage::SetRootFolderForTest(std::nullopt);
     }
 
-    /// Makes and creates a frame; the first command it posts is handled.
-    bool MakeFrame(bool reachable = true)
+    /// Makes and creates a frame; the first command it posts is handled. The
+    /// window shows itself after kTestShowDelay unless a delay is given.
+    bool MakeFrame(bool reachable = true, std::chrono::milliseconds showDelay = kTestShowDelay)
     {
         GMainFrame::TSetup setup;
+        setup.showDelay = showDelay;
         setup.makeGroups = [this](qm::GCommandCallback&)
         { return std::make_unique<qm::test::GRecordingGroups>(m_groups); };
         setup.probe = [reachable]() { return reachable; };
@@ -126,9 +131,12 @@ protected:
 
 TEST_F(MainFrameTest, CreatesAHiddenWindowThatShowsItselfAfterOneSecond)
 {
+    // The program's own delay, not the tests' short one.
+    const std::chrono::milliseconds programDelay = GMainFrame::TSetup{}.showDelay;
+    EXPECT_EQ(programDelay, std::chrono::seconds(1));
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(MakeFrame());
+    ASSERT_TRUE(MakeFrame(true, programDelay));
     QWidget* window = Window();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->isVisible());
@@ -671,6 +679,7 @@ TEST_F(MainFrameTest, PostsBeforeCreationAndAfterDestructionAreDropped)
     { return std::make_unique<qm::test::GRecordingGroups>(m_groups); };
     setup.probe = [] { return false; };
     setup.workArea = kWorkArea;
+    setup.showDelay = kTestShowDelay;
     m_frame = std::make_unique<GMainFrame>(m_loop, m_init, std::move(setup));
     EXPECT_EQ(m_frame->GetFrameWindow(), nullptr);
     m_frame->PostCommand(5, {u"1"}, 0);

@@ -4,8 +4,8 @@
 // server (the movie on a mirror host name), and recorders of what the
 // workflow shows and sends, safe to call from the download threads.
 
-#include "app/CommandCallback.h"
 #include "games/GameDownload.h"
+#include "net/CommandSink.h"
 #include "platform/Number.h"
 #include "platform/Text.h"
 #include "tests/support/HttpTestServer.h"
@@ -149,8 +149,8 @@ struct TSentCommand
     bool operator==(const TSentCommand&) const = default;
 };
 
-/// A command interface that records the posted commands from any thread.
-class GThreadSafeCommands final : public GCommandCallback
+/// A command sink that records the posted commands from any thread.
+class GThreadSafeCommands final : public GCommandSink
 {
 public:
     void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
@@ -158,13 +158,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_sent.push_back({command, arguments, number});
     }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return nullptr; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
     std::vector<TSentCommand> Sent() const
     {
         std::lock_guard lock(m_mutex);

@@ -1,6 +1,8 @@
 #include "games/IcmpProbe.h"
 
 #include "games/Reachability.h"
+#include "net/Endpoints.h"
+#include "platform/Text.h"
 #include "tests/support/HttpTestServer.h"
 
 #include <algorithm>
@@ -324,14 +326,14 @@ TEST(IcmpProbeTest, AnUnknownHostIsNotReachable)
 
 TEST(IcmpProbeTest, TheCatalogueIsProbedOncePerProcess)
 {
-    const THostPort catalogue = SplitHostPort(QUILLMOOR_CATALOGUE_HOST);
+    const std::string catalogueHost = qm::Utf16ToUtf8(qm::net::ProbeHostName());
     const bool first = IsCatalogueReachable();
     const auto started = TClock::now();
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(IsCatalogueReachable(), first);
     EXPECT_LT(TClock::now() - started, 50ms); // no further probes
     // The first result is the probe of the built-in catalogue itself.
-    EXPECT_EQ(first, ProbeCatalogue(catalogue.host, catalogue.port).reachable);
+    EXPECT_EQ(first, ProbeCatalogue(catalogueHost, qm::net::CataloguePort()).reachable);
 }
 
 TEST(IcmpProbeTest, ACatalogueOnThisMachineIsAskedOnItsPort)

@@ -1,7 +1,7 @@
 #include "net/LinkRouter.h"
 
-#include "app/CommandCallback.h"
 #include "net/Address.h"
+#include "net/CommandSink.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
 #include "storage/GameRecords.h"
@@ -44,27 +44,17 @@ std::ostream& operator<<(std::ostream& out, const TPosted& posted)
     return out << "], " << posted.number << "}";
 }
 
-/// Records every command; counts the calls the router must never make.
-class GRecordingCommands : public qm::GCommandCallback
+/// Records every command. The router sees only the command sink, so it has
+/// no window or pane operation it could call.
+class GRecordingCommands : public qm::GCommandSink
 {
 public:
     void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
     {
         posted.push_back({command, arguments, number});
     }
-    int SetPaneWindow(int, QWidget*) override { return ++otherCalls; }
-    void EnterFullScreen() override { ++otherCalls; }
-    void ShowExplanation(bool, bool) override { ++otherCalls; }
-    QWidget* GetFrameWindow() override
-    {
-        ++otherCalls;
-        return nullptr;
-    }
-    void StartUpdateCheck() override { ++otherCalls; }
-    void StopDownload() override { ++otherCalls; }
 
     std::vector<TPosted> posted;
-    int otherCalls = 0;
 };
 
 /// Stands in for the desktop's browser.
@@ -126,7 +116,6 @@ void Check(GLinkRouter& router, GRecordingCommands& commands, GRecordingHandler&
     if (c.opened)
         expectedOpened.push_back(*c.opened);
     EXPECT_EQ(handler.opened, expectedOpened) << U8(c.address);
-    EXPECT_EQ(commands.otherCalls, 0);
 }
 
 TEST_F(LinkRouterTest, InternalLinkTable)

@@ -17,6 +17,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WidgetTestSupport.h"
+#include "ui/CommandCallback.h"
 #include "ui/DownloadBar.h"
 #include "ui/GroupTable.h"
 #include "ui/Groups.h"
@@ -49,6 +50,28 @@ bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
     }
     return true;
 }
+
+/// The frame's command interface for the view: commands recorded from any
+/// thread, the window operations unused.
+class GThreadSafeFrame final : public GCommandCallback
+{
+public:
+    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
+    {
+        m_sink.PostCommand(command, arguments, number);
+    }
+    int SetPaneWindow(int, QWidget*) override { return 0; }
+    void EnterFullScreen() override {}
+    void ShowExplanation(bool, bool) override {}
+    QWidget* GetFrameWindow() override { return nullptr; }
+    void StartUpdateCheck() override {}
+    void StopDownload() override {}
+
+    std::vector<TSentCommand> Sent() const { return m_sink.Sent(); }
+
+private:
+    test::GThreadSafeCommands m_sink;
+};
 
 class DownloadViewTest : public test::GWidgetTest
 {
@@ -127,7 +150,7 @@ protected:
     test::GTempFolder m_root;
     GHttpTestServer m_server;
     GTestServerAddresses m_addresses{m_server};
-    test::GThreadSafeCommands m_commands;
+    GThreadSafeFrame m_commands;
     test::GRecordingPageHostFactory m_hosts;
     QWidget m_left;
     QWidget m_pane;

@@ -4,7 +4,7 @@
 // records what the views send, and page hosts that record where they were
 // sent instead of loading pages.
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 #include "ui/ViewPageHost.h"
 
 #include <QPointer>

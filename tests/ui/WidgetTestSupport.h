@@ -4,7 +4,7 @@
 // offscreen platform unless told otherwise), a command interface that only
 // hands out a frame window, and rendering into images.
 
-#include "app/CommandCallback.h"
+#include "ui/CommandCallback.h"
 
 #include <QApplication>
 #include <QColor>

@@ -15,9 +15,15 @@ function(quillmoor_library)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Time limit of one test per label (seconds): a few times the slowest test of
+# the label on a busy two-core machine, so a hung test fails in minutes.
+set(QUILLMOOR_TEST_TIMEOUT_unit 90)
+set(QUILLMOOR_TEST_TIMEOUT_ui 120)
+set(QUILLMOOR_TEST_TIMEOUT_e2e 180)
+
 # quillmoor_test(NAME <exe> SOURCES ... [DEPS ...] [LABELS ...])
 # One GoogleTest executable per unit, registered with CTest; LABELS defaults to
-# "unit" (tests that need no display).
+# "unit" (tests that need no display). The first label sets the time limit.
 function(quillmoor_test)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
@@ -27,7 +33,13 @@ function(quillmoor_test)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+    list(GET ARG_LABELS 0 _label)
+    set(_timeout ${QUILLMOOR_TEST_TIMEOUT_${_label}})
+    if(QUILLMOOR_SANITIZER_ENV)
+        # Sanitizer builds run a few times slower.
+        math(EXPR _timeout "${_timeout} * 3")
+    endif()
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${_timeout})
     if(QUILLMOOR_SANITIZER_ENV)
         set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${QUILLMOOR_SANITIZER_ENV}")
     endif()

@@ -2,6 +2,7 @@
 
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
+#include "ui/CommandCallback.h"
 #include "ui/FlashInstallDialog.h"
 #include "ui/web/FlashWindow.h"
 #include "ui/web/NavigationRules.h"

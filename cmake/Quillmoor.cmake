@@ -19,7 +19,7 @@ endfunction()
 # the label on a busy two-core machine, so a hung test fails in minutes.
 set(QUILLMOOR_TEST_TIMEOUT_unit 90)
 set(QUILLMOOR_TEST_TIMEOUT_ui 120)
-set(QUILLMOOR_TEST_TIMEOUT_e2e 180)
+set(QUILLMOOR_TEST_TIMEOUT_e2e 90)
 
 # quillmoor_test(NAME <exe> SOURCES ... [DEPS ...] [LABELS ...])
 # One GoogleTest executable per unit, registered with CTest; LABELS defaults to

@@ -2,10 +2,10 @@
 // reads back what it wrote, escaped forms hold only what an address may hold,
 // and a library game's link carries its name through the router unchanged.
 
-#include "app/CommandCallback.h"
 #include "fuzz/FuzzSupport.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
+#include "net/CommandSink.h"
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
@@ -71,7 +71,7 @@ std::u16string AsStored(const std::u16string& name)
     return back;
 }
 
-class GGameCommands : public GCommandCallback
+class GGameCommands : public GCommandSink
 {
 public:
     std::vector<std::pair<std::u16string, int32_t>> games;
@@ -80,12 +80,6 @@ public:
         if ((command == command::kDownload || command == command::kPlay) && arguments.size() == 1)
             games.emplace_back(arguments[0], number);
     }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return nullptr; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
 };
 
 class GNoHandler : public GDefaultHandler

@@ -4,8 +4,8 @@
 // game link becomes play exactly when the game is stored under that name; a
 // page loads nothing itself but scripts and the catalogue's own addresses.
 
-#include "app/CommandCallback.h"
 #include "fuzz/FuzzSupport.h"
+#include "net/CommandSink.h"
 #include "net/Endpoints.h"
 #include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
@@ -20,7 +20,7 @@ namespace
 
 using namespace qm;
 
-class GRecordingCommands : public GCommandCallback
+class GRecordingCommands : public GCommandSink
 {
 public:
     struct TPosted
@@ -35,12 +35,6 @@ public:
     {
         posted.push_back({command, arguments, number});
     }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return nullptr; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
 };
 
 class GRecordingHandler : public GDefaultHandler

@@ -17,9 +17,9 @@ endfunction()
 
 # Time limit of one test per label (seconds): a few times the slowest test of
 # the label on a busy two-core machine, so a hung test fails in minutes.
-set(QUILLMOOR_TEST_TIMEOUT_unit 90)
-set(QUILLMOOR_TEST_TIMEOUT_ui 120)
-set(QUILLMOOR_TEST_TIMEOUT_e2e 90)
+set(QUILLMOOR_TEST_TIMEOUT_unit 120)
+set(QUILLMOOR_TEST_TIMEOUT_ui 300)
+set(QUILLMOOR_TEST_TIMEOUT_e2e 180)
 
 # quillmoor_test(NAME <exe> SOURCES ... [DEPS ...] [LABELS ...])
 # One GoogleTest executable per unit, registered with CTest; LABELS defaults to

@@ -260,10 +260,17 @@ export const desktopScenarios = {
         const { main } = await startPages(h);
         await sleep(1000); // let the frame paint
         const shotFile = path.join(h.tmp, "wayland.png");
-        const frame = async (what) => {
-            await sleep(800);
-            expect(`a screenshot ${what}`, h.screenshot(shotFile));
-            const found = findFrame(rawPixels(shotFile, 3));
+        // The compositor moves and resizes in its own time (slowly on a busy
+        // machine): screenshots are taken until the frame is where `settled`
+        // wants it, for a few seconds at most.
+        const frame = async (what, settled = () => true) => {
+            let found = null;
+            for (let attempt = 0; attempt < 8; ++attempt) {
+                await sleep(800);
+                expect(`a screenshot ${what}`, h.screenshot(shotFile));
+                found = findFrame(rawPixels(shotFile, 3));
+                if (found !== null && settled(found)) break;
+            }
             expect(`the window's frame is on the screenshot ${what}`, found !== null);
             return found;
         };
@@ -287,11 +294,13 @@ export const desktopScenarios = {
 
         // Leftwards: the border drag below needs room on the right.
         drag(start.left + 400, start.top + 16, -60, 40);
-        const moved = await frame("after dragging the title bar");
+        const movedByTheDrag = (f) =>
+            Math.abs(f.left - start.left + 60) <= 2 && Math.abs(f.top - start.top - 40) <= 2 &&
+            Math.abs(f.width - start.width) <= 2;
+        const moved = await frame("after dragging the title bar", movedByTheDrag);
         expect(
             "dragging the title bar moved the window by the drag",
-            Math.abs(moved.left - start.left + 60) <= 2 && Math.abs(moved.top - start.top - 40) <= 2 &&
-                Math.abs(moved.width - start.width) <= 2,
+            movedByTheDrag(moved),
             `${JSON.stringify(start)} -> ${JSON.stringify(moved)}`,
         );
 

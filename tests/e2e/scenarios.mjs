@@ -1483,10 +1483,16 @@ export const scenarios = {
         expect("the package has not run yet", !fs.existsSync(path.join(update, "QuillmoorSetup.log")));
         expect("the client still runs while it asks", !h.client.exited);
 
-        // Yes is the question's default: Enter in it answers yes.
-        h.xdotool("windowraise", question);
-        h.xdotool("windowfocus", "--sync", question);
-        h.xdotool("key", "--clearmodifiers", "Return");
+        // Yes is the question's default: Enter in it answers yes. Without a
+        // window manager the frame, shown after its start-up delay, can take
+        // the keyboard back from the question: raise and focus it again until
+        // the Enter reaches it.
+        for (let attempt = 0; attempt < 5 && !h.client.exited; ++attempt) {
+            h.xdotool("windowraise", question);
+            h.xdotool("windowfocus", "--sync", question);
+            h.xdotool("key", "--clearmodifiers", "Return");
+            await waitFor("the client to close", () => h.client.exited, 4000).catch(() => null);
+        }
         await waitFor("the client to close", () => h.client.exited, 20000);
         expect("the client ended with code 0", h.client.code === 0, String(h.client.code));
         const log = await waitFor(

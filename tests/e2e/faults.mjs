@@ -502,7 +502,9 @@ export const faultScenarios = {
             await sleep(ms);
             await killClient(h);
             stop = true;
-            await clicking;
+            // A script call that was under way when the client died may never
+            // be answered: give the clicks a moment to end, then go on.
+            await Promise.race([clicking, sleep(2000)]);
             expect(`after kill ${round + 1} (${ms} ms into the changes) every INI file parses`,
                 brokenIniFiles(h.root).length === 0, brokenIniFiles(h.root).join("; "));
             const values = readSettings(h);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -139,12 +140,28 @@ bool GThreadDownload::DownloadFile(GThreadDownloadCallBackEx* callback, const st
         ::close(handle);
         PauseAfterFailure(callback);
     }
+    // A complete file stays locked until its owner has taken it (checked,
+    // renamed or started it) in OnFinished. The lock moves to a read-only
+    // descriptor first: a file still open for writing cannot be started as a
+    // program (the system refuses with "text file busy").
+    int held = handle;
+    if (success)
+    {
+        const int reader = ::open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (reader >= 0 && ::flock(handle, LOCK_SH) == 0 && ::flock(reader, LOCK_SH | LOCK_NB) == 0)
+        {
+            ::close(handle);
+            held = reader;
+        }
+        else if (reader >= 0)
+        {
+            ::close(reader);
+        }
+    }
     if (callback != nullptr)
         callback->OnFinished(success, path);
-    // A complete file stays locked until its owner has taken it (checked
-    // and renamed it) in OnFinished.
     if (success)
-        ::close(handle);
+        ::close(held);
     return success;
 }
 

@@ -1487,11 +1487,13 @@ export const scenarios = {
         // window manager the frame, shown after its start-up delay, can take
         // the keyboard back from the question: raise and focus it again until
         // the Enter reaches it.
-        for (let attempt = 0; attempt < 5 && !h.client.exited; ++attempt) {
+        for (let attempt = 0; attempt < 5 && h.windowsNamed("升级提示").includes(question); ++attempt) {
             h.xdotool("windowraise", question);
             h.xdotool("windowfocus", "--sync", question);
             h.xdotool("key", "--clearmodifiers", "Return");
-            await waitFor("the client to close", () => h.client.exited, 4000).catch(() => null);
+            await waitFor("the question to go", () => !h.windowsNamed("升级提示").includes(question), 3000).catch(
+                () => null,
+            );
         }
         await waitFor("the client to close", () => h.client.exited, 20000);
         expect("the client ended with code 0", h.client.code === 0, String(h.client.code));

@@ -8,8 +8,13 @@
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -182,6 +187,53 @@ TEST_F(ThreadDownloadTest, AnExistingTargetIsReplaced)
     ASSERT_TRUE(task.Start(Address("/new"), Target()));
     ASSERT_TRUE(owner.WaitFor(TKind::Finished, 1));
     EXPECT_TRUE(m_folder.Read("target.swf") == body);
+}
+
+namespace
+{
+/// Takes a finished download as a program would be taken: starts it at once,
+/// from its OnFinished, and tells whether the file was still locked then.
+class GStartsTheFile final : public GThreadDownloadCallBackEx
+{
+public:
+    void OnProgress(uint32_t, uint32_t) override {}
+    void OnError(std::u16string) override {}
+    bool IsCancelled() override { return false; }
+    void OnFinished(bool success, std::u16string path) override
+    {
+        if (!success)
+            return;
+        const std::string file = Utf16ToUtf8(path);
+        const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        lockedMeanwhile = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        if (probe >= 0)
+            ::close(probe);
+        ::chmod(file.c_str(), 0700);
+        char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
+        pid_t child = -1;
+        spawnResult = ::posix_spawn(&child, file.c_str(), nullptr, nullptr, argv, environ);
+        if (spawnResult == 0)
+            ::waitpid(child, &status, 0);
+    }
+
+    bool lockedMeanwhile = false;
+    int spawnResult = -1;
+    int status = -1;
+};
+} // namespace
+
+// A downloaded program (the update package) is started by its owner while
+// the download hands it over: the task must not keep it open for writing then,
+// or the system refuses to run it ("text file busy").
+TEST_F(ThreadDownloadTest, AFinishedFileCanBeStartedByItsOwnerWhileStillLocked)
+{
+    m_server.Serve("/setup.sh", TResponse::Ok("#!/bin/sh\nexit 7\n"));
+    GStartsTheFile owner;
+    ASSERT_TRUE(GThreadDownload::DownloadFile(&owner, Address("/setup.sh"), Target("setup.sh")));
+    EXPECT_TRUE(owner.lockedMeanwhile);
+    ASSERT_EQ(owner.spawnResult, 0) << std::strerror(owner.spawnResult);
+    ASSERT_TRUE(WIFEXITED(owner.status));
+    EXPECT_EQ(WEXITSTATUS(owner.status), 7);
 }
 
 TEST_F(ThreadDownloadTest, WithoutOwnerTheTaskDownloadsSilentlyAndCleansUpAfterFailure)

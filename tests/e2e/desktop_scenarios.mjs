@@ -274,8 +274,17 @@ export const desktopScenarios = {
             expect(`the window's frame is on the screenshot ${what}`, found !== null);
             return found;
         };
+        // Weston's X11 backend takes the pointer's position only when it
+        // enters the compositor's window and follows it by relative motion
+        // after that, so a warp inside the window lands somewhere else: the
+        // pointer leaves the window (1200 x 900 at the corner of a 1280 x
+        // 1024 screen) and comes back in at the point.
+        const pointAt = (x, y) => {
+            h.xdotool("mousemove", "--sync", "1250", "1000");
+            h.xdotool("mousemove", "--sync", String(x), String(y));
+        };
         const drag = (fromX, fromY, dx, dy) => {
-            h.xdotool("mousemove", "--sync", String(fromX), String(fromY));
+            pointAt(fromX, fromY);
             h.xdotool("mousedown", "1");
             for (let step = 1; step <= 8; ++step) {
                 h.xdotool("mousemove", String(fromX + (dx * step) / 8), String(fromY + (dy * step) / 8));
@@ -284,8 +293,7 @@ export const desktopScenarios = {
             h.xdotool("mouseup", "1");
         };
         const click = (x, y) => {
-            h.xdotool("mousemove", "--sync", String(x + 3), String(y + 3));
-            h.xdotool("mousemove", "--sync", String(x), String(y));
+            pointAt(x, y);
             h.xdotool("click", "1");
         };
 

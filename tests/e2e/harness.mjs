@@ -190,10 +190,14 @@ export class Harness {
         this.runtimeDir = path.join(this.tmp, "runtime");
         fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
         this.waylandDisplay = `quillmoor-e2e-${process.pid}`;
+        // No panel: its launcher starts a terminal when a stray click lands
+        // on it, and that window then covers the client.
+        const config = path.join(this.tmp, "weston.ini");
+        fs.writeFileSync(config, "[core]\nidle-time=0\n\n[shell]\npanel-position=none\nlocking=false\n");
         let errors = "";
         const child = spawn(
             "weston",
-            [`--backend=${backend}-backend.so`, `--socket=${this.waylandDisplay}`, "--idle-time=0",
+            [`--backend=${backend}-backend.so`, `--socket=${this.waylandDisplay}`, `--config=${config}`, "--idle-time=0",
              ...(backend === "x11" ? ["--width=1200", "--height=900"] : ["--width=1280", "--height=1024"])],
             {
                 env: { ...process.env, XDG_RUNTIME_DIR: this.runtimeDir, DISPLAY: this.display ?? "" },

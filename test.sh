@@ -20,7 +20,7 @@ logic=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_LOGIC_ONLY=ON "${launcher[@
 # The units that run worker threads: the worker thread itself, the download
 # task, the game download workflow, the version update and the mirror-list
 # refresh.
-threaded=(net_ThreadTest net_ThreadDownloadTest net_MirrorListTest games_GameDownloadTest
+threaded=(platform_ThreadTest net_ThreadDownloadTest net_MirrorListTest games_GameDownloadTest
     games_ServerConfigTest maint_VersionUpdateTest)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"

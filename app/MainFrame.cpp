@@ -1,22 +1,22 @@
 #include "app/MainFrame.h"
 
 #include "app/FrameEvents.h"
-#include "app/FrameLayout.h"
 #include "app/Initialize.h"
 #include "app/MessageLoop.h"
-#include "app/UpdateCheck.h"
 #include "games/Reachability.h"
 #include "storage/Settings.h"
-#include "ui/BorderBar.h"
-#include "ui/DrawContext.h"
-#include "ui/EmptyBar.h"
-#include "ui/FramePainter.h"
-#include "ui/GroupSeam.h"
-#include "ui/MainBar.h"
-#include "ui/Resources.h"
-#include "ui/SplitBar.h"
-#include "ui/SysCommand.h"
-#include "ui/TitleBar.h"
+#include "ui/bars/MainBar.h"
+#include "ui/controls/DrawContext.h"
+#include "ui/controls/Resources.h"
+#include "ui/dialogs/UpdateCheck.h"
+#include "ui/frame/BorderBar.h"
+#include "ui/frame/EmptyBar.h"
+#include "ui/frame/FrameLayout.h"
+#include "ui/frame/FramePainter.h"
+#include "ui/frame/SplitBar.h"
+#include "ui/frame/SysCommand.h"
+#include "ui/frame/TitleBar.h"
+#include "ui/groups/FrameGroups.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -157,9 +157,9 @@ struct GMainFrame::TImpl : public GMessageFilter
     void Post(QEvent* event);
 
     GMainFrame& self;
-    // 1. The frame layout.
+    // The frame layout.
     std::array<std::unique_ptr<GSplitBar>, 7> splitters;
-    // 2.-5. The bars and the pane containers.
+    // The bars and the pane containers.
     std::unique_ptr<GMainBar> mainBar;
     std::unique_ptr<GTitleBar> titleBar;
     std::unique_ptr<GEmptyBar> leftBorder;
@@ -168,17 +168,17 @@ struct GMainFrame::TImpl : public GMessageFilter
     std::unique_ptr<GBorderBar> leftPane;
     std::unique_ptr<GBorderBar> sidePane;
     std::unique_ptr<GBorderBar> mainPane;
-    // 6. The message loop, kept for the frame's whole life.
+    // The message loop, kept for the frame's whole life.
     boost::shared_ptr<GMessageLoop> loop;
     boost::shared_ptr<GInitialize> init;
-    // 7. The group and view tables.
-    std::unique_ptr<GGroupSeam> groups;
-    // 8., 9.
+    // The group and view tables.
+    std::unique_ptr<GFrameGroups> groups;
+    // Window mode: full screen or not, and whether a game was played yet.
     bool fullScreen = false;
     bool noGameYet = true;
     /// The side pane's width when full-screen mode began.
     int rememberedSideWidth = 0;
-    // 10. The version check.
+    // The version check.
     std::unique_ptr<GUpdateCheck> updateCheck;
 
     TSetup setup;
@@ -374,13 +374,13 @@ GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> mess
     leftBorder = std::make_unique<GEmptyBar>(callback, false, false);
     bottomBar = std::make_unique<GEmptyBar>(callback, true, false);
     rightBorder = std::make_unique<GEmptyBar>(callback, false, false);
-    leftPane = std::make_unique<GBorderBar>(&owner, side::kAll);
-    sidePane = std::make_unique<GBorderBar>(&owner, side::kAll);
-    mainPane = std::make_unique<GBorderBar>(&owner, side::kLeft | side::kRight | side::kBottom);
-    groups = setup.makeGroups ? setup.makeGroups(owner) : MakeEmptyGroupSeam();
+    leftPane = std::make_unique<GBorderBar>(side::kAll);
+    sidePane = std::make_unique<GBorderBar>(side::kAll);
+    mainPane = std::make_unique<GBorderBar>(side::kLeft | side::kRight | side::kBottom);
+    groups = setup.makeGroups ? setup.makeGroups(owner) : MakeEmptyFrameGroups();
     if (!groups)
     {
-        groups = MakeEmptyGroupSeam();
+        groups = MakeEmptyFrameGroups();
     }
     updateCheck = std::move(setup.updateCheck);
     if (loop)

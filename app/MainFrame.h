@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UpdateCheck.h"
 #include "ui/CommandCallback.h"
+#include "ui/dialogs/UpdateCheck.h"
 
 #include <QRect>
 #include <boost/shared_ptr.hpp>
@@ -14,7 +14,7 @@ namespace qm
 {
 
 class GBorderBar;
-class GGroupSeam;
+class GFrameGroups;
 class GInitialize;
 class GMainBar;
 class GMessageLoop;
@@ -44,7 +44,7 @@ public:
     struct TSetup
     {
         /// Makes the group and view tables; null: tables without groups.
-        std::function<std::unique_ptr<GGroupSeam>(GCommandCallback&)> makeGroups;
+        std::function<std::unique_ptr<GFrameGroups>(GCommandCallback&)> makeGroups;
         /// Whether the catalogue host answers; null: the reachability probe.
         std::function<bool()> probe;
         /// The version check; null: none.

@@ -2,10 +2,10 @@
 #include "app/MessageLoop.h"
 #include "app/Startup.h"
 #include "app/StartupItems.h"
-#include "app/VersionUpdateCheck.h"
 #include "storage/HtmlInstaller.h"
 #include "storage/LeftoverSweep.h"
-#include "ui/GroupTable.h"
+#include "ui/dialogs/VersionUpdateCheck.h"
+#include "ui/groups/GroupTable.h"
 #include "ui/web/BrowserWindow.h"
 
 namespace qm
@@ -52,7 +52,7 @@ boost::shared_ptr<void> GProgramStartup::CreateFrame(const boost::shared_ptr<GMe
     // The frame gets the standard group and view tables, whose views show
     // their pages in web engine page hosts, and the version check.
     GMainFrame::TSetup setup;
-    setup.makeGroups = [](GCommandCallback& commands) -> std::unique_ptr<GGroupSeam>
+    setup.makeGroups = [](GCommandCallback& commands) -> std::unique_ptr<GFrameGroups>
     { return MakeGroupTable(&commands, BrowserWindowFactory()); };
     setup.updateCheck = std::make_unique<GVersionUpdateCheck>();
     boost::shared_ptr<GMainFrame> frame(new GMainFrame(loop, init, std::move(setup)));

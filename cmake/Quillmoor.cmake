@@ -1,12 +1,19 @@
-# quillmoor_library(NAME <target> [DEPS ...] [PRIVATE_DEPS ...])
-# Builds every .cpp of the calling folder into one static library whose public
-# include root is the project root, so headers are included as "folder/File.h".
+# quillmoor_library(NAME <target> [SUBDIRS ...] [DEPS ...] [PRIVATE_DEPS ...])
+# Builds every .cpp of the calling folder (and of its SUBDIRS, for a layer kept
+# in feature folders) into one static library whose public include root is the
+# project root, so headers are included as "folder/File.h".
 # DEPS are what the folder's headers need (linked PUBLIC); PRIVATE_DEPS are
 # used by its sources only, so they do not leak into the layers above.
 function(quillmoor_library)
-    cmake_parse_arguments(ARG "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "NAME" "SUBDIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+    set(_sources)
+    set(_headers)
+    foreach(_dir . ${ARG_SUBDIRS})
+        file(GLOB _dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
+        file(GLOB _dir_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h)
+        list(APPEND _sources ${_dir_sources})
+        list(APPEND _headers ${_dir_headers})
+    endforeach()
     if(NOT _sources)
         message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no sources for ${ARG_NAME}")
     endif()
@@ -45,12 +52,15 @@ function(quillmoor_test)
     endif()
 endfunction()
 
-# quillmoor_tests_in_folder([DEPS ...] [LABELS ...])
+# quillmoor_tests_in_folder([PREFIX <name>] [DEPS ...] [LABELS ...])
 # Every *Test.cpp of the calling folder becomes its own test executable, named
-# after the folder and the file (for example storage_SettingsTest).
+# after the folder (or PREFIX) and the file (for example storage_SettingsTest).
 function(quillmoor_tests_in_folder)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PREFIX" "DEPS;LABELS" ${ARGN})
     get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    if(ARG_PREFIX)
+        set(_folder ${ARG_PREFIX})
+    endif()
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
     foreach(_test ${_tests})
         get_filename_component(_name ${_test} NAME_WE)

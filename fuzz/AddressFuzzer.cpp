@@ -3,10 +3,10 @@
 // and a library game's link carries its name through the router unchanged.
 
 #include "fuzz/FuzzSupport.h"
+#include "games/LinkRouter.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
 #include "net/CommandSink.h"
-#include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
 
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A library game's link, clicked, names that game.
     GGameCommands commands;
     GNoHandler handler;
-    net::GLinkRouter router(&commands, &handler);
+    games::GLinkRouter router(&commands, &handler);
     const std::u16string idText = Utf8ToUtf16(std::to_string(id));
     QM_FUZZ_CHECK(router.Route(net::InternalGameLink(text, idText)), "a game link was let through");
     QM_FUZZ_CHECK(commands.games.size() == 1, "a game link did not give one game command");

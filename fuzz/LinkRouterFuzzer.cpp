@@ -5,9 +5,9 @@
 // page loads nothing itself but scripts and the catalogue's own addresses.
 
 #include "fuzz/FuzzSupport.h"
+#include "games/LinkRouter.h"
 #include "net/CommandSink.h"
 #include "net/Endpoints.h"
-#include "net/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
 #include "storage/GameRecords.h"
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string address = Utf8ToUtf16(input.ConsumeRemainingBytesAsString());
     GRecordingCommands commands;
     GRecordingHandler handler;
-    net::GLinkRouter router(&commands, &handler);
+    games::GLinkRouter router(&commands, &handler);
     const bool cancelled = router.Route(address);
 
     QM_FUZZ_CHECK(handler.opened.size() <= 1, "one navigation handed over more than once");

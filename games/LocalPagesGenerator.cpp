@@ -1,7 +1,7 @@
 #include "games/LocalPagesGenerator.h"
 
 #include "games/GenerateHtml.h"
-#include "net/Thread.h"
+#include "platform/Thread.h"
 
 #include <mutex>
 #include <vector>

@@ -8,16 +8,16 @@
 namespace qm::games
 {
 
-TProbeResult ProbeCatalogue(const std::string& host, uint16_t port, const TProbeOptions& options)
+net::TProbeResult ProbeCatalogue(const std::string& host, uint16_t port, const net::TProbeOptions& options)
 {
-    const auto address = ResolveHost(host);
+    const auto address = net::ResolveHost(host);
     if (address && (ntohl(*address) >> 24) == 127)
     {
-        TProbeOptions onPort = options;
+        net::TProbeOptions onPort = options;
         onPort.allowIcmpSockets = false;
-        return ProbeHost(host, port, onPort);
+        return net::ProbeHost(host, port, onPort);
     }
-    return ProbeHost(host, port, options);
+    return net::ProbeHost(host, port, options);
 }
 
 bool IsCatalogueReachable()

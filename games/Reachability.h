@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/IcmpProbe.h"
+#include "net/IcmpProbe.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,7 @@ bool IsCatalogueReachable();
 /// an echo from loopback only says that the machine itself is up, never that
 /// the catalogue server runs. Any other host gets the ICMP echo with its
 /// fallbacks.
-TProbeResult ProbeCatalogue(const std::string& host, uint16_t port, const TProbeOptions& options = {});
+net::TProbeResult ProbeCatalogue(const std::string& host, uint16_t port,
+                                 const net::TProbeOptions& options = {});
 
 } // namespace qm::games

@@ -17,7 +17,7 @@ namespace qm::maint
 class GFlashInstall::TImpl final : public GThreadDownloadCallBack
 {
 public:
-    explicit TImpl(TSeams seams) : m_seams(std::move(seams))
+    explicit TImpl(TMaintenanceSource seams) : m_seams(std::move(seams))
     {
         if (!m_seams.maintenanceAddress)
             m_seams.maintenanceAddress = [](std::u16string_view name)
@@ -139,7 +139,7 @@ public:
 private:
     static std::u16string SignatureName() { return std::u16string(kFlashInstallerName) + kSignatureSuffix; }
 
-    TSeams m_seams;
+    TMaintenanceSource m_seams;
     mutable std::mutex m_lock; ///< guards percent, finished and the installer path
     std::unique_ptr<GThreadDownload> m_task;
     bool m_downloading = false;
@@ -151,9 +151,9 @@ private:
     std::optional<EFlashInstallResult> m_result;
 };
 
-GFlashInstall::GFlashInstall() : GFlashInstall(TSeams{}) {}
+GFlashInstall::GFlashInstall() : GFlashInstall(TMaintenanceSource{}) {}
 
-GFlashInstall::GFlashInstall(TSeams seams) : m_impl(std::make_unique<TImpl>(std::move(seams))) {}
+GFlashInstall::GFlashInstall(TMaintenanceSource seams) : m_impl(std::make_unique<TImpl>(std::move(seams))) {}
 
 GFlashInstall::~GFlashInstall() = default;
 

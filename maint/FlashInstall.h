@@ -30,10 +30,10 @@ enum class EFlashInstallResult : int
 class GFlashInstall
 {
 public:
-    /// Test seams: where the installer is fetched from, and how it is
-    /// started. Empty functions mean the catalogue's maintenance folder and
-    /// the real installer launch.
-    struct TSeams
+    /// Where the installer is fetched from, how it is started and whose
+    /// signature it must bear (tests point these elsewhere). Empty functions
+    /// mean the catalogue's maintenance folder and the real installer launch.
+    struct TMaintenanceSource
     {
         std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
         std::function<bool(const std::u16string& path)> launchInstaller;
@@ -41,7 +41,7 @@ public:
     };
 
     GFlashInstall();
-    explicit GFlashInstall(TSeams seams);
+    explicit GFlashInstall(TMaintenanceSource seams);
     /// Stops a download still running and waits for its thread (the partial
     /// file is deleted by then).
     ~GFlashInstall();

@@ -1,14 +1,14 @@
 #include "maint/VersionNumber.h"
 
-#include "net/MirrorList.h"
 #include "platform/Number.h"
+#include "platform/SplitText.h"
 
 namespace qm::maint
 {
 
 bool IsNewerVersion(std::u16string_view versionNo, const std::array<uint32_t, 4>& current)
 {
-    const auto parts = net::SplitText(versionNo, u'.', 4);
+    const auto parts = SplitText(versionNo, u'.', 4);
     if (parts.size() != 4)
         return false;
     for (size_t i = 0; i < 4; ++i)

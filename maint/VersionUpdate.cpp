@@ -4,10 +4,10 @@
 #include "maint/ProgramSignature.h"
 #include "maint/VersionNumber.h"
 #include "net/Address.h"
-#include "net/Thread.h"
 #include "net/ThreadDownload.h"
 #include "platform/Clock.h"
 #include "platform/Number.h"
+#include "platform/Thread.h"
 #include "storage/Paths.h"
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
@@ -68,7 +68,8 @@ std::u16string SafeRelativeName(std::u16string name)
 class GVersionUpdate::TImpl : public GThreadDownloadCallBack
 {
 public:
-    explicit TImpl(TSeams seams) : m_seams(std::move(seams)), m_checker(&TImpl::CheckRoutine, this)
+    explicit TImpl(TMaintenanceSource seams)
+        : m_seams(std::move(seams)), m_checker(&TImpl::CheckRoutine, this)
     {
         if (!m_seams.maintenanceAddress)
             m_seams.maintenanceAddress = [](std::u16string_view name)
@@ -221,7 +222,7 @@ private:
         m_owner->RequestClose();
     }
 
-    TSeams m_seams;
+    TMaintenanceSource m_seams;
     GThread m_checker;
     std::u16string m_stateFile;
     std::recursive_mutex m_lock; // guards the times and the setup path
@@ -235,9 +236,11 @@ private:
     GUpdateOwnerCallback* m_owner = nullptr;
 };
 
-GVersionUpdate::GVersionUpdate() : GVersionUpdate(TSeams{}) {}
+GVersionUpdate::GVersionUpdate() : GVersionUpdate(TMaintenanceSource{}) {}
 
-GVersionUpdate::GVersionUpdate(TSeams seams) : m_impl(std::make_unique<TImpl>(std::move(seams))) {}
+GVersionUpdate::GVersionUpdate(TMaintenanceSource seams) : m_impl(std::make_unique<TImpl>(std::move(seams)))
+{
+}
 
 GVersionUpdate::~GVersionUpdate() = default;
 

@@ -40,9 +40,9 @@ public:
 class GVersionUpdate
 {
 public:
-    /// Test seams: where the maintenance files are fetched from, and how an
-    /// installer is started.
-    struct TSeams
+    /// Where the maintenance files are fetched from, how an installer is
+    /// started and whose signature it must bear (tests point these elsewhere).
+    struct TMaintenanceSource
     {
         std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
         std::function<bool(const std::u16string& path)> launchInstaller;
@@ -50,7 +50,7 @@ public:
     };
 
     GVersionUpdate();
-    explicit GVersionUpdate(TSeams seams);
+    explicit GVersionUpdate(TMaintenanceSource seams);
     /// Waits for the check to end and cancels a package download, then writes
     /// the state. The owner must already answer No to any question.
     ~GVersionUpdate();

@@ -1,7 +1,8 @@
 #include "net/MirrorList.h"
 
-#include "net/Random.h"
 #include "platform/Clock.h"
+#include "platform/Random.h"
+#include "platform/SplitText.h"
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 
@@ -23,25 +24,6 @@ std::optional<TMirrorLists> g_lists;
 std::optional<uint32_t> g_testSeed;
 
 } // namespace
-
-std::vector<std::u16string> SplitText(std::u16string_view text, char16_t separator, size_t maxPieces)
-{
-    std::vector<std::u16string> pieces;
-    size_t count = 0;
-    while (!text.empty())
-    {
-        ++count;
-        size_t at = text.find(separator);
-        if (count == maxPieces || at == std::u16string_view::npos)
-        {
-            pieces.emplace_back(text);
-            break;
-        }
-        pieces.emplace_back(text.substr(0, at));
-        text.remove_prefix(at + 1);
-    }
-    return pieces;
-}
 
 TMirrorLists ParseMirrorLists(std::u16string_view stored)
 {

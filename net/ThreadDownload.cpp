@@ -1,9 +1,9 @@
 #include "net/ThreadDownload.h"
 
 #include "net/HttpTransfer.h"
-#include "net/Thread.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Thread.h"
 
 #include <atomic>
 #include <chrono>

@@ -18,7 +18,7 @@
 namespace
 {
 
-using qm::images::GImageSpec;
+using qm::images::GImageLayout;
 
 // Picture kinds of one state, in strip order.
 enum class TLook
@@ -76,7 +76,7 @@ QColor ForLook(TLook look, QColor normal)
 
 using CellPainter = std::function<void(QPainter&, const QRect&, int state, TLook look)>;
 
-QImage Strip(const GImageSpec& layout, const CellPainter& paint)
+QImage Strip(const GImageLayout& layout, const CellPainter& paint)
 {
     QImage image = Canvas(layout.width, layout.height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -116,7 +116,7 @@ void WindowButton(QPainter& p, const QRect& cell, TLook look,
     glyph(p, QRectF(c.x() - 5, c.y() - 5, 10, 10));
 }
 
-QImage MaximizeButtons(const GImageSpec& layout)
+QImage MaximizeButtons(const GImageLayout& layout)
 {
     return Strip(layout,
                  [](QPainter& p, const QRect& cell, int state, TLook look)
@@ -137,7 +137,7 @@ QImage MaximizeButtons(const GImageSpec& layout)
                  });
 }
 
-QImage MinimizeButton(const GImageSpec& layout)
+QImage MinimizeButton(const GImageLayout& layout)
 {
     return Strip(layout,
                  [](QPainter& p, const QRect& cell, int, TLook look) {
@@ -146,7 +146,7 @@ QImage MinimizeButton(const GImageSpec& layout)
                  });
 }
 
-QImage CloseButton(const GImageSpec& layout)
+QImage CloseButton(const GImageLayout& layout)
 {
     return Strip(layout,
                  [](QPainter& p, const QRect& cell, int, TLook look)
@@ -162,7 +162,7 @@ QImage CloseButton(const GImageSpec& layout)
 
 // A tab: state 0 a cream tab with brown text, state 1 (current) a white tab
 // with bold orange text; the label is part of the picture.
-QImage Tab(const GImageSpec& layout, const QString& label)
+QImage Tab(const GImageLayout& layout, const QString& label)
 {
     return Strip(layout,
                  [label](QPainter& p, const QRect& cell, int state, TLook look)
@@ -188,7 +188,7 @@ QImage Tab(const GImageSpec& layout, const QString& label)
                  });
 }
 
-QImage TextButton(const GImageSpec& layout, const QStringList& labels, QColor plate, int pixelSize)
+QImage TextButton(const GImageLayout& layout, const QStringList& labels, QColor plate, int pixelSize)
 {
     return Strip(layout,
                  [labels, plate, pixelSize](QPainter& p, const QRect& cell, int state, TLook look)
@@ -209,7 +209,7 @@ QImage TextButton(const GImageSpec& layout, const QStringList& labels, QColor pl
                  });
 }
 
-QImage Logo(const GImageSpec& layout)
+QImage Logo(const GImageLayout& layout)
 {
     QImage image = Canvas(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
@@ -230,7 +230,7 @@ QImage Logo(const GImageSpec& layout)
     return image;
 }
 
-QImage Grip(const GImageSpec& layout, bool pointsLeft)
+QImage Grip(const GImageLayout& layout, bool pointsLeft)
 {
     QImage image = Canvas(layout.width, layout.height, QImage::Format_RGB32);
     image.fill(kKeyGrey);
@@ -280,7 +280,7 @@ QImage Icon(int size)
     return image;
 }
 
-QImage Draw(const GImageSpec& layout)
+QImage Draw(const GImageLayout& layout)
 {
     const QColor orange(246, 128, 12);
     const QColor green(60, 160, 60);
@@ -371,7 +371,7 @@ int main(int argc, char** argv)
         // "<id>.png" and, twice as large, "<id>@2x.png" (Qt's naming).
         g_scale = scale;
         const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
-        for (const GImageSpec& layout : qm::images::kImages)
+        for (const GImageLayout& layout : qm::images::kImages)
         {
             const QImage image = Draw(layout);
             if (image.size() != QSize(layout.width * scale, layout.height * scale))

@@ -8,7 +8,7 @@ namespace qm::images
 std::vector<int> CompiledImageIds()
 {
     std::vector<int> ids;
-    for (const GImageSpec& image : kImages)
+    for (const GImageLayout& image : kImages)
     {
         ids.push_back(image.id);
     }

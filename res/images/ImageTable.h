@@ -7,7 +7,7 @@ namespace qm::images
 
 /// One picture of the program: a button strip (4 x states images side by
 /// side) or a single picture (states 0).
-struct GImageSpec
+struct GImageLayout
 {
     int id;
     int width;
@@ -17,7 +17,7 @@ struct GImageSpec
 
 /// Every picture compiled in as ":/res/<id>.png". The program icon 1001 also
 /// comes as ":/res/1001-16.png" (16 x 16).
-inline constexpr std::array<GImageSpec, 17> kImages = {{
+inline constexpr std::array<GImageLayout, 17> kImages = {{
     {1001, 32, 32, 0},
     {2001, 272, 25, 2},
     {2002, 128, 25, 1},

@@ -1,6 +1,6 @@
 #include "app/MessageLoop.h"
 
-#include "tests/app/FrameTestSupport.h"
+#include "tests/support/FrameTestSupport.h"
 
 #include <QEvent>
 #include <QKeyEvent>

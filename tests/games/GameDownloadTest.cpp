@@ -9,7 +9,7 @@
 #include "storage/GameRecords.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/StorageLayout.h"
-#include "tests/games/GameDownloadTestSupport.h"
+#include "tests/support/GameDownloadTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 

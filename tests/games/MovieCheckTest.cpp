@@ -6,7 +6,7 @@
 #include "games/MovieCheck.h"
 
 #include "platform/Text.h"
-#include "tests/games/GameDownloadTestSupport.h"
+#include "tests/support/GameDownloadTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
-#include "tests/games/GameDownloadTestSupport.h"
+#include "tests/support/GameDownloadTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 

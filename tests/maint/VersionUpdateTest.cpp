@@ -70,9 +70,9 @@ protected:
         storage::SetRootFolderForTest(std::nullopt);
     }
 
-    GVersionUpdate::TSeams Seams()
+    GVersionUpdate::TMaintenanceSource Seams()
     {
-        GVersionUpdate::TSeams seams;
+        GVersionUpdate::TMaintenanceSource seams;
         seams.maintenanceAddress = [this](std::u16string_view name)
         { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
         seams.launchInstaller = [this](const std::u16string& path)

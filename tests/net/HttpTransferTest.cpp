@@ -1,7 +1,7 @@
 #include "net/HttpTransfer.h"
 
 #include "platform/Text.h"
-#include "tests/net/DownloadRecorder.h"
+#include "tests/support/DownloadRecorder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 

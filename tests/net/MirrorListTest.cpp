@@ -2,7 +2,6 @@
 
 #include "net/Address.h"
 #include "net/Endpoints.h"
-#include "net/Random.h"
 #include "platform/Text.h"
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
@@ -24,66 +23,6 @@ std::string Show(const TCodes& codes)
     for (const auto& code : codes)
         out += "'" + qm::Utf16ToUtf8(code) + "' ";
     return out + "]";
-}
-
-TEST(RandomTest, FollowsTheWindowsRuntimeSequence)
-{
-    // The well-known first values of rand() after srand(1) on Windows.
-    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
-    uint32_t state = 1;
-    for (int value : expected)
-        EXPECT_EQ(NextCrtRandom(state), value);
-    EXPECT_EQ(FirstRandomAfterSeed(1), 41);
-    EXPECT_EQ(FirstRandomAfterSeed(0), 38);
-}
-
-TEST(RandomTest, StaysInTheRuntimeRange)
-{
-    for (uint32_t seed : {0u, 1u, 2u, 65535u, 65536u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
-    {
-        uint32_t state = seed;
-        for (int i = 0; i < 1000; ++i)
-        {
-            int value = NextCrtRandom(state);
-            ASSERT_GE(value, 0);
-            ASSERT_LE(value, kRandomMax);
-        }
-    }
-}
-
-struct TSplitCase
-{
-    const char16_t* text;
-    char16_t separator;
-    size_t maxPieces;
-    TCodes expected;
-};
-
-TEST(MirrorListTest, SplitText)
-{
-    const TSplitCase cases[] = {
-        {u"b,a,g", u',', 100, {u"b", u"a", u"g"}},
-        {u"", u',', 100, {}},
-        {u"a", u',', 100, {u"a"}},
-        {u"a,b,", u',', 100, {u"a", u"b"}},
-        {u",,a", u',', 100, {u"", u"", u"a"}},
-        {u"a,,b", u',', 100, {u"a", u"", u"b"}},
-        {u",", u',', 100, {u""}},
-        {u"a,b,c", u',', 2, {u"a", u"b,c"}},
-        {u"a,", u',', 1, {u"a,"}},
-        {u"1.0.1.1369", u'.', 4, {u"1", u"0", u"1", u"1369"}},
-        {u"1.2.3.4.5", u'.', 4, {u"1", u"2", u"3", u"4.5"}},
-        {u"1.2.3", u'.', 4, {u"1", u"2", u"3"}},
-        {u"torvanelle_game_a_b_77", u'_', 3, {u"torvanelle", u"game", u"a_b_77"}},
-        {u"a_b_", u'_', 3, {u"a", u"b"}},
-        {u"a__b", u'_', 3, {u"a", u"", u"b"}},
-        {u"a,b,c,d", u',', 0, {u"a", u"b", u"c", u"d"}},
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ(SplitText(c.text, c.separator, c.maxPieces), c.expected)
-            << qm::Utf16ToUtf8(c.text) << " M=" << c.maxPieces;
-    }
 }
 
 struct TParseCase

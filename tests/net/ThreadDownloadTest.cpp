@@ -3,7 +3,7 @@
 #include "net/HttpTransfer.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "tests/net/DownloadRecorder.h"
+#include "tests/support/DownloadRecorder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,9 +1,9 @@
 #include "ui/web/BrowserWindow.h"
 
-#include "net/LinkRouter.h"
+#include "games/LinkRouter.h"
 #include "platform/DefaultHandler.h"
 #include "ui/CommandCallback.h"
-#include "ui/FlashInstallDialog.h"
+#include "ui/dialogs/FlashInstallDialog.h"
 #include "ui/web/FlashWindow.h"
 #include "ui/web/NavigationRules.h"
 #include "ui/web/UserGesture.h"
@@ -410,7 +410,7 @@ private:
 
     GCallback* m_callback;
     GGatedHandler m_handler;
-    net::GLinkRouter m_router;
+    games::GLinkRouter m_router;
     GUserGesture m_gesture;
     QPointer<QWebEngineView> m_view;
     bool m_scriptsDisabled = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ViewPageHost.h"
+#include "ui/views/PageHost.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/GameHost.h"
+#include "ui/views/GameHost.h"
 
 #include <memory>
 #include <string>

@@ -6,8 +6,8 @@
 #include "storage/StorageLayout.h"
 #include "tests/support/CatalogueHostGuard.h"
 #include "tests/support/TempFolder.h"
-#include "tests/ui/ViewTestSupport.h"
-#include "tests/ui/web/WebTestSupport.h"
+#include "tests/support/ViewTestSupport.h"
+#include "tests/support/WebTestSupport.h"
 
 #include <QDesktopServices>
 #include <QTest>

@@ -1,18 +1,19 @@
 #include "app/MainFrame.h"
 
-#include "app/FrameEvents.h"
+#include "app/CommandRecord.h"
+#include "app/FramelessWindow.h"
 #include "app/Initialize.h"
 #include "app/MessageLoop.h"
+#include "app/WindowModes.h"
 #include "games/Reachability.h"
 #include "storage/Settings.h"
 #include "ui/bars/MainBar.h"
-#include "ui/controls/DrawContext.h"
 #include "ui/controls/Resources.h"
+#include "ui/controls/WindowPost.h"
 #include "ui/dialogs/UpdateCheck.h"
 #include "ui/frame/BorderBar.h"
 #include "ui/frame/EmptyBar.h"
 #include "ui/frame/FrameLayout.h"
-#include "ui/frame/FramePainter.h"
 #include "ui/frame/SplitBar.h"
 #include "ui/frame/SysCommand.h"
 #include "ui/frame/TitleBar.h"
@@ -21,17 +22,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <algorithm>
 #include <array>
-#include <atomic>
-#include <mutex>
 
 namespace qm
 {
@@ -40,89 +36,6 @@ namespace
 {
 
 constexpr char16_t kTitle[] = u"Quillmoor――体积小巧，经典游戏一点即玩！";
-
-constexpr unsigned Bit(frame::TEdge edge)
-{
-    return static_cast<unsigned>(edge);
-}
-
-Qt::Edges ToQtEdges(unsigned edges)
-{
-    Qt::Edges result;
-    if ((edges & Bit(frame::TEdge::kLeft)) != 0)
-    {
-        result |= Qt::LeftEdge;
-    }
-    if ((edges & Bit(frame::TEdge::kRight)) != 0)
-    {
-        result |= Qt::RightEdge;
-    }
-    if ((edges & Bit(frame::TEdge::kTop)) != 0)
-    {
-        result |= Qt::TopEdge;
-    }
-    if ((edges & Bit(frame::TEdge::kBottom)) != 0)
-    {
-        result |= Qt::BottomEdge;
-    }
-    return result;
-}
-
-Qt::CursorShape CursorFor(unsigned edges)
-{
-    const bool horizontal = (edges & (Bit(frame::TEdge::kLeft) | Bit(frame::TEdge::kRight))) != 0;
-    const bool vertical = (edges & (Bit(frame::TEdge::kTop) | Bit(frame::TEdge::kBottom))) != 0;
-    if (horizontal && vertical)
-    {
-        const bool mainDiagonal = edges == (Bit(frame::TEdge::kLeft) | Bit(frame::TEdge::kTop)) ||
-                                  edges == (Bit(frame::TEdge::kRight) | Bit(frame::TEdge::kBottom));
-        return mainDiagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
-    }
-    if (horizontal)
-    {
-        return Qt::SizeHorCursor;
-    }
-    if (vertical)
-    {
-        return Qt::SizeVerCursor;
-    }
-    return Qt::ArrowCursor;
-}
-
-// Wayland lets no window place itself: the compositor chooses positions, and
-// maximised and full-screen windows are states it is asked for. There the
-// frame asks for those states and sets only sizes; elsewhere it places its
-// window itself, as the frame's own geometry wants.
-bool CanPlaceWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// Puts the window at `rect` where windows can be placed; else brings it back
-// to the normal state, or gives it the size of `rect` when it is in it.
-void PlaceWindow(QWidget& window, const QRect& rect)
-{
-    if (CanPlaceWindows())
-    {
-        window.setGeometry(rect);
-        return;
-    }
-    if (window.isMaximized() || window.isFullScreen())
-    {
-        // The compositor gives back the size from before; a size set before
-        // it has left the state would break the protocol (it ends the
-        // connection).
-        window.showNormal();
-        return;
-    }
-    window.resize(rect.size());
-}
-
-int MainBarHeight()
-{
-    const QPixmap tab = LoadBitmapResource(resource::kListTab);
-    return tab.isNull() ? frame::kFallbackMainBarHeight : LayoutSize(tab).height();
-}
 
 } // namespace
 
@@ -142,19 +55,11 @@ struct GMainFrame::TImpl : public GMessageFilter
     void LayOutClient();
     QRect WorkArea() const;
 
-    // Posted requests and window commands, on the window thread.
+    // Posted requests, on the window thread.
     void OnCommand(int command, GCommandRecord& record);
-    void OnEnterFullScreen();
-    void OnSysCommand(int command);
-    void LeaveFullScreen(bool restoreGeometry);
-    void Maximize();
-    void Restore();
-    bool CountsAsMaximized() const;
 
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
     bool IsFrameKey(QWindow* target) const;
-
-    void Post(QEvent* event);
 
     GMainFrame& self;
     // The frame layout.
@@ -173,80 +78,58 @@ struct GMainFrame::TImpl : public GMessageFilter
     boost::shared_ptr<GInitialize> init;
     // The group and view tables.
     std::unique_ptr<GFrameGroups> groups;
-    // Window mode: full screen or not, and whether a game was played yet.
-    bool fullScreen = false;
+    // Normal, maximised or full screen.
+    std::unique_ptr<GWindowModes> modes;
     bool noGameYet = true;
-    /// The side pane's width when full-screen mode began.
-    int rememberedSideWidth = 0;
     // The version check.
     std::unique_ptr<GUpdateCheck> updateCheck;
 
     TSetup setup;
     bool reachable = false;
-    /// The window rectangle to go back to from maximised or full-screen mode.
-    std::optional<QRect> restoreGeometry;
 
+    /// The window; set once on creation, before any worker thread posts to it.
     QPointer<TWindow> window;
-    /// The window as seen from other threads; guarded so that a post never
-    /// races with the window's destruction.
-    std::mutex windowLock;
-    QWidget* postTarget = nullptr;
 
     GSplitBar& Split(TSplitter which) { return *splitters[static_cast<std::size_t>(which)]; }
 };
 
-class GMainFrame::TImpl::TWindow : public QWidget
+class GMainFrame::TImpl::TWindow : public GFramelessWindow
 {
 public:
-    explicit TWindow(GMainFrame::TImpl& impl)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_impl(impl)
+    explicit TWindow(GMainFrame::TImpl& impl) : m_impl(impl)
     {
-        setMouseTracking(true);
         setAttribute(Qt::WA_QuitOnClose, false);
         // On activation the frame itself takes the focus (not the first edit
         // in it), so the keyword box shows its cue text until clicked.
         setFocusPolicy(Qt::StrongFocus);
     }
 
+    GMainFrame::TImpl& Impl() const { return m_impl; }
+
 protected:
+    bool Sizable() const override { return !m_impl.modes->CountsAsMaximized(); }
+
     bool event(QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if (type == kCommandEventType)
+        if (event->type() == GSysCommandEvent::EventType())
         {
-            auto* command = static_cast<GPostedCommandEvent*>(event);
-            m_impl.OnCommand(command->Command(), command->Record());
-            return true; // the record goes with the event
-        }
-        if (type == kFullScreenEventType)
-        {
-            m_impl.OnEnterFullScreen();
+            m_impl.modes->OnSysCommand(static_cast<GSysCommandEvent*>(event)->Command());
             return true;
         }
-        if (type == kStopDownloadEventType)
-        {
-            m_impl.groups->StopDownload();
-            return true;
-        }
-        if (type == GSysCommandEvent::EventType())
-        {
-            m_impl.OnSysCommand(static_cast<GSysCommandEvent*>(event)->Command());
-            return true;
-        }
-        return QWidget::event(event);
+        return GFramelessWindow::event(event);
     }
 
     void focusInEvent(QFocusEvent* event) override
     {
         // The frame keeps the focus itself unless the play view is visible:
         // then the game gets it.
-        QWidget::focusInEvent(event);
+        GFramelessWindow::focusInEvent(event);
         m_impl.groups->FocusGame();
     }
 
     void closeEvent(QCloseEvent* event) override
     {
-        QWidget::closeEvent(event);
+        GFramelessWindow::closeEvent(event);
         if (event->isAccepted())
         {
             // The window is gone for the user: end the message loop.
@@ -256,7 +139,7 @@ protected:
 
     void changeEvent(QEvent* event) override
     {
-        QWidget::changeEvent(event);
+        GFramelessWindow::changeEvent(event);
         // Sizes that changed while minimised are laid out on the way back.
         if (event->type() == QEvent::WindowStateChange && !isMinimized())
         {
@@ -266,93 +149,15 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override
     {
-        QWidget::resizeEvent(event);
+        GFramelessWindow::resizeEvent(event);
         if (!isMinimized())
         {
             m_impl.LayOutClient();
         }
-        setMask(frame::WindowRegion(width(), height()));
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        GDrawContext dc(painter);
-        PaintFrameBorders(dc, rect(), m_impl.ClientRect());
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || !Resizable())
-        {
-            QWidget::mousePressEvent(event);
-            return;
-        }
-        const unsigned edges = frame::HitEdges(event->position().toPoint(), size());
-        if (edges == 0)
-        {
-            QWidget::mousePressEvent(event);
-            return;
-        }
-        // The window manager resizes when it can; otherwise follow the mouse.
-        if (windowHandle() != nullptr && windowHandle()->startSystemResize(ToQtEdges(edges)))
-        {
-            return;
-        }
-        m_dragEdges = edges;
-        m_dragStart = geometry();
-        m_dragOrigin = event->globalPosition().toPoint();
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (m_dragEdges != 0)
-        {
-            const QPoint delta = event->globalPosition().toPoint() - m_dragOrigin;
-            setGeometry(frame::ResizeByDrag(m_dragStart, m_dragEdges, delta, minimumSize(), maximumSize()));
-            return;
-        }
-        const unsigned edges = Resizable() ? frame::HitEdges(event->position().toPoint(), size()) : 0;
-        setCursor(CursorFor(edges));
-        QWidget::mouseMoveEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        m_dragEdges = 0;
-        QWidget::mouseReleaseEvent(event);
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        // A double click on the top sizing border maximises a window that is
-        // not maximised.
-        const unsigned edges = frame::HitEdges(event->position().toPoint(), size());
-        if (event->button() == Qt::LeftButton && edges == Bit(frame::TEdge::kTop) &&
-            !m_impl.CountsAsMaximized())
-        {
-            PostSysCommand(this, syscommand::kMaximize);
-            return;
-        }
-        QWidget::mouseDoubleClickEvent(event);
-    }
-
-    void leaveEvent(QEvent* event) override
-    {
-        if (m_dragEdges == 0)
-        {
-            unsetCursor();
-        }
-        QWidget::leaveEvent(event);
     }
 
 private:
-    bool Resizable() const { return !m_impl.CountsAsMaximized(); }
-
     GMainFrame::TImpl& m_impl;
-    unsigned m_dragEdges = 0;
-    QRect m_dragStart;
-    QPoint m_dragOrigin;
 };
 
 GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> messageLoop,
@@ -383,6 +188,9 @@ GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> mess
         groups = MakeEmptyFrameGroups();
     }
     updateCheck = std::move(setup.updateCheck);
+    modes = std::make_unique<GWindowModes>(GWindowModes::TParts{
+        *titleBar, Split(TSplitter::kColumns), Split(TSplitter::kCentre),
+        [this](bool fullScreen) { groups->SetFullScreen(fullScreen); }, [this] { return WorkArea(); }});
     if (loop)
     {
         loop->AddMessageFilter(this);
@@ -391,10 +199,6 @@ GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> mess
 
 GMainFrame::TImpl::~TImpl()
 {
-    {
-        std::lock_guard<std::mutex> guard(windowLock);
-        postTarget = nullptr;
-    }
     if (loop)
     {
         loop->RemoveMessageFilter(this);
@@ -402,6 +206,7 @@ GMainFrame::TImpl::~TImpl()
     // The window goes first, with every child window in it (as when the user
     // closed it); then the objects, in this order.
     delete window.data();
+    modes.reset();
     updateCheck.reset();
     groups.reset();
     loop.reset();
@@ -431,11 +236,7 @@ QRect GMainFrame::TImpl::WorkArea() const
 
 QRect GMainFrame::TImpl::ClientRect() const
 {
-    if (!window)
-    {
-        return QRect();
-    }
-    return window->rect().adjusted(frame::kBorder, frame::kBorder, -frame::kBorder, -frame::kBorder);
+    return window ? window->ClientRect() : QRect();
 }
 
 void GMainFrame::TImpl::LayOutClient()
@@ -450,10 +251,7 @@ bool GMainFrame::TImpl::CreateWindow()
 {
     auto* created = new TWindow(*this);
     window = created;
-    {
-        std::lock_guard<std::mutex> guard(windowLock);
-        postTarget = created;
-    }
+    modes->SetWindow(created);
     created->setWindowIcon(LoadIconResource(resource::kIcon));
     created->setWindowTitle(QStringLiteral("Torvanelle"));
     created->setMinimumSize(frame::kMinimumWidth, frame::kMinimumHeight);
@@ -565,17 +363,6 @@ bool GMainFrame::TImpl::CreateChildren()
     return true;
 }
 
-void GMainFrame::TImpl::Post(QEvent* event)
-{
-    std::lock_guard<std::mutex> guard(windowLock);
-    if (postTarget == nullptr)
-    {
-        delete event; // no window: the request is lost with what it carries
-        return;
-    }
-    QCoreApplication::postEvent(postTarget, event);
-}
-
 void GMainFrame::TImpl::OnCommand(int command, GCommandRecord& record)
 {
     if (command == command::kDownload || command == command::kPlay)
@@ -594,157 +381,6 @@ void GMainFrame::TImpl::OnCommand(int command, GCommandRecord& record)
     }
     groups->ShowGroup(command, record.arguments, record.number);
     mainBar->HighlightTab(command);
-}
-
-void GMainFrame::TImpl::OnEnterFullScreen()
-{
-    GSplitBar& columns = Split(TSplitter::kColumns);
-    GSplitBar& centre = Split(TSplitter::kCentre);
-    // Both remember their positions before either closes: closing the left
-    // pane widens the centre and moves its end-aligned bar.
-    columns.Collapse(true, true);
-    centre.Collapse(true, true);
-    rememberedSideWidth = centre.MaxPosition() - centre.Position();
-    columns.Collapse(true, false);
-    centre.Collapse(true, false);
-    groups->SetFullScreen(true);
-
-    if (!window)
-    {
-        return;
-    }
-    if (window->isMinimized())
-    {
-        window->showNormal();
-    }
-    if (!restoreGeometry)
-    {
-        restoreGeometry = window->geometry();
-    }
-    // The columns' rectangle without the left margin and the main bar covers
-    // the screen; the rest of the frame lies outside it.
-    QWidget* columnsWindow = columns.Window();
-    const QRect frameRect = window->geometry();
-    QRect cut(columnsWindow->mapTo(window.data(), QPoint(0, 0)) + frameRect.topLeft(), columnsWindow->size());
-    cut.adjust(frame::kFullScreenLeftCut, MainBarHeight(), 0, 0);
-    QScreen* screen = window->screen();
-    const QRect screenRect = screen != nullptr ? screen->geometry() : WorkArea();
-    if (CanPlaceWindows())
-    {
-        window->setGeometry(frame::FullScreenGeometry(frameRect, cut, screenRect));
-    }
-    else
-    {
-        window->showFullScreen();
-    }
-    fullScreen = true;
-}
-
-bool GMainFrame::TImpl::CountsAsMaximized() const
-{
-    if (fullScreen)
-    {
-        return true;
-    }
-    const bool flag = titleBar->IsMaximized();
-    return window && window->isMinimized() ? !flag : flag;
-}
-
-void GMainFrame::TImpl::Maximize()
-{
-    if (window->isMinimized())
-    {
-        window->showNormal();
-    }
-    if (!restoreGeometry)
-    {
-        restoreGeometry = window->geometry();
-    }
-    titleBar->SetMaximized(true);
-    if (CanPlaceWindows())
-    {
-        window->setGeometry(frame::MaximizedGeometry(WorkArea()));
-    }
-    else
-    {
-        window->showMaximized();
-    }
-}
-
-void GMainFrame::TImpl::Restore()
-{
-    if (window->isMinimized())
-    {
-        window->showNormal();
-    }
-    if (restoreGeometry)
-    {
-        PlaceWindow(*window, *restoreGeometry);
-        restoreGeometry.reset();
-    }
-    else if (!CanPlaceWindows() && (window->isMaximized() || window->isFullScreen()))
-    {
-        window->showNormal();
-    }
-    titleBar->SetMaximized(false);
-}
-
-void GMainFrame::TImpl::OnSysCommand(int command)
-{
-    if (!window)
-    {
-        return;
-    }
-    if (command == syscommand::kMaximize || command == syscommand::kRestore)
-    {
-        const bool wasFullScreen = fullScreen;
-        if (CountsAsMaximized())
-        {
-            Restore();
-        }
-        else
-        {
-            Maximize();
-        }
-        if (wasFullScreen)
-        {
-            LeaveFullScreen(false);
-        }
-        return;
-    }
-    // Any other command (minimise, close) leaves full-screen mode too. That
-    // happens first, while the window can still lay itself out, so it keeps
-    // its normal rectangle and panes for when it comes back.
-    if (fullScreen)
-    {
-        LeaveFullScreen(true);
-    }
-    CarryOutSysCommand(window.data(), command);
-}
-
-void GMainFrame::TImpl::LeaveFullScreen(bool restoreGeometryToo)
-{
-    // The normal window rectangle first, so the panes open at their final
-    // size.
-    if (restoreGeometryToo && window && restoreGeometry)
-    {
-        PlaceWindow(*window, *restoreGeometry);
-        restoreGeometry.reset();
-        titleBar->SetMaximized(false);
-    }
-    GSplitBar& centre = Split(TSplitter::kCentre);
-    Split(TSplitter::kColumns).Collapse(false, false);
-    centre.Collapse(false, false);
-    // The centre's remembered bar position belongs to the window size of the
-    // moment full screen began (maximised, perhaps); the side pane keeps the
-    // width it had then.
-    const int position = std::max(0, centre.MaxPosition() - rememberedSideWidth);
-    if (centre.Position() != position)
-    {
-        centre.SetPanes(nullptr, nullptr, position, true);
-    }
-    groups->SetFullScreen(false);
-    fullScreen = false;
 }
 
 bool GMainFrame::TImpl::IsFrameKey(QWindow* target) const
@@ -799,9 +435,9 @@ bool GMainFrame::TImpl::PreTranslateMessage(QObject* receiver, QEvent* event)
         return false;
     }
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape && fullScreen)
+    if (key == Qt::Key_Escape && modes->IsFullScreen())
     {
-        OnSysCommand(syscommand::kRestore);
+        modes->OnSysCommand(syscommand::kRestore);
     }
     else if (key == Qt::Key_F1 && settings::FastCloseEnabled())
     {
@@ -842,10 +478,10 @@ bool GMainFrame::Create()
 
 void GMainFrame::PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number)
 {
-    auto record = std::make_unique<GCommandRecord>();
-    record->arguments = arguments;
-    record->number = number;
-    m_impl->Post(new GPostedCommandEvent(command, std::move(record)));
+    // The record is a copy of the caller's arguments; it goes with the call.
+    PostToWindow(m_impl->window,
+                 [command, record = GCommandRecord{arguments, number}](TImpl::TWindow& window) mutable
+                 { window.Impl().OnCommand(command, record); });
 }
 
 int GMainFrame::SetPaneWindow(int pane, QWidget* window)
@@ -861,19 +497,18 @@ int GMainFrame::SetPaneWindow(int pane, QWidget* window)
 
 void GMainFrame::EnterFullScreen()
 {
-    m_impl->Post(new QEvent(kFullScreenEventType));
+    PostToWindow(m_impl->window, [](TImpl::TWindow& window) { window.Impl().modes->EnterFullScreen(); });
 }
 
 void GMainFrame::ShowExplanation(bool show, bool toggle)
 {
     const bool shown = m_impl->groups->SetExplanation(show, toggle);
-    m_impl->Split(TSplitter::kCentre).ShowSidePane(m_impl->fullScreen ? shown : true);
+    m_impl->Split(TSplitter::kCentre).ShowSidePane(m_impl->modes->IsFullScreen() ? shown : true);
 }
 
 QWidget* GMainFrame::GetFrameWindow()
 {
-    std::lock_guard<std::mutex> guard(m_impl->windowLock);
-    return m_impl->postTarget;
+    return m_impl->window.data();
 }
 
 void GMainFrame::StartUpdateCheck()
@@ -886,12 +521,12 @@ void GMainFrame::StartUpdateCheck()
 
 void GMainFrame::StopDownload()
 {
-    m_impl->Post(new QEvent(kStopDownloadEventType));
+    PostToWindow(m_impl->window, [](TImpl::TWindow& window) { window.Impl().groups->StopDownload(); });
 }
 
 bool GMainFrame::IsFullScreen() const
 {
-    return m_impl->fullScreen;
+    return m_impl->modes->IsFullScreen();
 }
 
 bool GMainFrame::IsMaximized() const

@@ -5,8 +5,11 @@
 #include "ui/frame/FramePainter.h"
 #include "ui/frame/SysCommand.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace qm
@@ -60,6 +63,41 @@ GFramelessWindow::GFramelessWindow()
 }
 
 GFramelessWindow::~GFramelessWindow() = default;
+
+void GFramelessWindow::PlaceInWorkArea(const QRect& workArea)
+{
+    setMinimumSize(frame::kMinimumWidth, frame::kMinimumHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+    {
+        const QSize screenSize = screen->size();
+        setMaximumSize(2 * screenSize.width(), 2 * screenSize.height());
+    }
+    if (workArea.isValid())
+    {
+        setGeometry(frame::PlaceInWorkArea(workArea));
+    }
+    else
+    {
+        resize(frame::kPreferredWidth, frame::kPreferredHeight);
+    }
+}
+
+void GFramelessWindow::ShowAfter(std::chrono::milliseconds delay)
+{
+    QTimer::singleShot(delay, this,
+                       [this]()
+                       {
+                           // The window itself has the focus when it becomes
+                           // active, not the first edit inside it.
+                           if (focusWidget() == nullptr)
+                           {
+                               setFocus(Qt::ActiveWindowFocusReason);
+                           }
+                           show();
+                           raise();
+                           activateWindow();
+                       });
+}
 
 QRect GFramelessWindow::ClientRect() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 namespace qm
@@ -19,6 +20,15 @@ public:
     ~GFramelessWindow() override;
     GFramelessWindow(const GFramelessWindow&) = delete;
     GFramelessWindow& operator=(const GFramelessWindow&) = delete;
+
+    /// Sets the sizing limits (the minimum tracking size, twice the primary
+    /// screen) and the first rectangle: the preferred size centred in the
+    /// work area, or just the preferred size without one.
+    void PlaceInWorkArea(const QRect& workArea);
+
+    /// Shows, raises and activates the window after `delay`; the window takes
+    /// the focus itself unless a child had it.
+    void ShowAfter(std::chrono::milliseconds delay);
 
     /// The window without its border: where the client window goes.
     QRect ClientRect() const;

@@ -1,12 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandRecord.h"
+#include "app/FrameKeys.h"
 #include "app/FramelessWindow.h"
 #include "app/Initialize.h"
 #include "app/MessageLoop.h"
 #include "app/WindowModes.h"
 #include "games/Reachability.h"
-#include "storage/Settings.h"
 #include "ui/bars/MainBar.h"
 #include "ui/controls/Resources.h"
 #include "ui/controls/WindowPost.h"
@@ -19,14 +19,12 @@
 #include "ui/frame/TitleBar.h"
 #include "ui/groups/FrameGroups.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <array>
 
 namespace qm
@@ -39,14 +37,14 @@ constexpr char16_t kTitle[] = u"Quillmoor――体积小巧，经典游戏一点
 
 } // namespace
 
-struct GMainFrame::TImpl : public GMessageFilter
+struct GMainFrame::TImpl
 {
     /// The frame's window; it hands everything to the implementation.
     class TWindow;
 
     TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> messageLoop,
           boost::shared_ptr<GInitialize> startup, TSetup frameSetup);
-    ~TImpl() override;
+    ~TImpl();
 
     // Window creation and layout.
     bool CreateWindow();
@@ -57,9 +55,6 @@ struct GMainFrame::TImpl : public GMessageFilter
 
     // Posted requests, on the window thread.
     void OnCommand(int command, GCommandRecord& record);
-
-    bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
-    bool IsFrameKey(QWindow* target) const;
 
     GMainFrame& self;
     // The frame layout.
@@ -80,6 +75,8 @@ struct GMainFrame::TImpl : public GMessageFilter
     std::unique_ptr<GFrameGroups> groups;
     // Normal, maximised or full screen.
     std::unique_ptr<GWindowModes> modes;
+    // Escape and F1, seen in the message loop.
+    std::unique_ptr<GFrameKeys> keys;
     bool noGameYet = true;
     // The version check.
     std::unique_ptr<GUpdateCheck> updateCheck;
@@ -191,9 +188,10 @@ GMainFrame::TImpl::TImpl(GMainFrame& owner, boost::shared_ptr<GMessageLoop> mess
     modes = std::make_unique<GWindowModes>(GWindowModes::TParts{
         *titleBar, Split(TSplitter::kColumns), Split(TSplitter::kCentre),
         [this](bool fullScreen) { groups->SetFullScreen(fullScreen); }, [this] { return WorkArea(); }});
+    keys = std::make_unique<GFrameKeys>(*modes);
     if (loop)
     {
-        loop->AddMessageFilter(this);
+        loop->AddMessageFilter(keys.get());
     }
 }
 
@@ -201,11 +199,12 @@ GMainFrame::TImpl::~TImpl()
 {
     if (loop)
     {
-        loop->RemoveMessageFilter(this);
+        loop->RemoveMessageFilter(keys.get());
     }
     // The window goes first, with every child window in it (as when the user
     // closed it); then the objects, in this order.
     delete window.data();
+    keys.reset();
     modes.reset();
     updateCheck.reset();
     groups.reset();
@@ -252,23 +251,10 @@ bool GMainFrame::TImpl::CreateWindow()
     auto* created = new TWindow(*this);
     window = created;
     modes->SetWindow(created);
+    keys->SetWindow(created);
     created->setWindowIcon(LoadIconResource(resource::kIcon));
     created->setWindowTitle(QStringLiteral("Torvanelle"));
-    created->setMinimumSize(frame::kMinimumWidth, frame::kMinimumHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-    {
-        const QSize screenSize = screen->size();
-        created->setMaximumSize(2 * screenSize.width(), 2 * screenSize.height());
-    }
-    const QRect workArea = WorkArea();
-    if (workArea.isValid())
-    {
-        created->setGeometry(frame::PlaceInWorkArea(workArea));
-    }
-    else
-    {
-        created->resize(frame::kPreferredWidth, frame::kPreferredHeight);
-    }
+    created->PlaceInWorkArea(WorkArea());
     return CreateChildren();
 }
 
@@ -277,19 +263,7 @@ bool GMainFrame::TImpl::CreateChildren()
     QWidget* frameWindow = window.data();
 
     // 1. The window shows itself after the show delay (one second).
-    QTimer::singleShot(setup.showDelay, frameWindow,
-                       [frameWindow]()
-                       {
-                           // The frame itself has the focus when it becomes
-                           // active, not the first edit inside it.
-                           if (frameWindow->focusWidget() == nullptr)
-                           {
-                               frameWindow->setFocus(Qt::ActiveWindowFocusReason);
-                           }
-                           frameWindow->show();
-                           frameWindow->raise();
-                           frameWindow->activateWindow();
-                       });
+    window->ShowAfter(setup.showDelay);
 
     // 2. The seven splitters, each in its parent; the root is the client window.
     GSplitBar& root = Split(TSplitter::kRoot);
@@ -381,71 +355,6 @@ void GMainFrame::TImpl::OnCommand(int command, GCommandRecord& record)
     }
     groups->ShowGroup(command, record.arguments, record.number);
     mainBar->HighlightTab(command);
-}
-
-bool GMainFrame::TImpl::IsFrameKey(QWindow* target) const
-{
-    if (QGuiApplication::modalWindow() != nullptr)
-    {
-        return false;
-    }
-    const QWindow* frameWindow = window ? window->windowHandle() : nullptr;
-    if (frameWindow == nullptr)
-    {
-        return false;
-    }
-    // The frame's own window and native child windows below it; a pop-up
-    // (the search type's drop-down list) counts with the window it belongs
-    // to. Other top-level windows do not.
-    for (const QWindow* at = target; at != nullptr;)
-    {
-        if (at == frameWindow)
-        {
-            return true;
-        }
-        if (at->parent() != nullptr)
-        {
-            at = at->parent();
-        }
-        else if (at->type() == Qt::Popup)
-        {
-            at = at->transientParent();
-        }
-        else
-        {
-            at = nullptr;
-        }
-    }
-    return false;
-}
-
-bool GMainFrame::TImpl::PreTranslateMessage(QObject* receiver, QEvent* event)
-{
-    // Keys arrive first at the window that has the focus, then at the focused
-    // widget: look at them once, at the window.
-    if (event->type() != QEvent::KeyPress || receiver == nullptr || !receiver->isWindowType() || !window)
-    {
-        return false;
-    }
-    // Only keys for the frame and the windows inside it: a modal dialog (the
-    // replay or update question, the player installation) runs its own loop,
-    // and its F1 or Escape are its own.
-    if (!IsFrameKey(static_cast<QWindow*>(receiver)))
-    {
-        return false;
-    }
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape && modes->IsFullScreen())
-    {
-        modes->OnSysCommand(syscommand::kRestore);
-    }
-    else if (key == Qt::Key_F1 && settings::FastCloseEnabled())
-    {
-        QWidget* target = window.data();
-        QMetaObject::invokeMethod(
-            target, [target]() { target->close(); }, Qt::QueuedConnection);
-    }
-    return false; // the key still goes to the focused window
 }
 
 GMainFrame::GMainFrame(boost::shared_ptr<GMessageLoop> loop, boost::shared_ptr<GInitialize> init)

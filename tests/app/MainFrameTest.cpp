@@ -700,6 +700,39 @@ TEST_F(MainFrameTest, PostsBeforeCreationAndAfterDestructionAreDropped)
     EXPECT_EQ(ShownCommands(), std::vector<int>{6});
 }
 
+TEST_F(MainFrameTest, PostsFromAWorkerToAFrameThatIsThenDestroyedDoNothing)
+{
+    ASSERT_TRUE(MakeFrame());
+    m_groups.shown.clear();
+    auto postFromWorker = [this](int count)
+    {
+        return std::thread(
+            [this, count]
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    m_frame->PostCommand(qm::command::kList, {u"queued"}, i);
+                    m_frame->EnterFullScreen();
+                    m_frame->StopDownload();
+                }
+            });
+    };
+    // Carried out while the worker posts...
+    std::thread first = postFromWorker(200);
+    ASSERT_TRUE(RunUntil([this] { return m_groups.shown.size() >= 20 && m_groups.stopDownload >= 20; }));
+    first.join();
+    Drain();
+    ASSERT_EQ(m_groups.shown.size(), 200u);
+    // ...but not once the frame is gone: these are still queued then.
+    postFromWorker(200).join();
+    const std::size_t fullScreen = m_groups.fullScreen.size();
+    m_frame.reset();
+    Drain();
+    EXPECT_EQ(m_groups.shown.size(), 200u);
+    EXPECT_EQ(m_groups.stopDownload, 200);
+    EXPECT_EQ(m_groups.fullScreen.size(), fullScreen);
+}
+
 TEST_F(MainFrameTest, FrameFilterIsRegisteredWithTheLoopForItsLife)
 {
     ASSERT_TRUE(MakeFrame());

@@ -1,10 +1,9 @@
 #include "ui/bars/DownloadBar.h"
 
 #include "platform/Number.h"
+#include "ui/controls/WindowPost.h"
 
 #include <QBasicTimer>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -14,7 +13,6 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <array>
-#include <mutex>
 #include <optional>
 
 namespace qm
@@ -39,10 +37,9 @@ QString ToQString(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
-/// One posted request; its text belongs to the event and goes with it.
-class GBarEvent final : public QEvent
+/// One posted request; its text goes with it and is freed with it.
+struct TBarMessage
 {
-public:
     enum class TKind
     {
         Begin,
@@ -50,48 +47,17 @@ public:
         Failure,
     };
 
-    static QEvent::Type EventType()
-    {
-        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    GBarEvent(TKind what, std::optional<std::u16string> posted, int position)
-        : QEvent(EventType()), kind(what), text(std::move(posted)), percent(position)
-    {
-    }
-
-    const TKind kind;
-    const std::optional<std::u16string> text;
-    const int percent;
-};
-
-/// Where worker threads post: the bar's window while it exists. The window
-/// clears it in its destructor, under the same lock the posting holds, so
-/// nothing is ever posted to a window that is gone.
-struct TPostTarget
-{
-    std::mutex mutex;
-    QObject* window = nullptr;
-
-    void Post(GBarEvent* event)
-    {
-        std::lock_guard lock(mutex);
-        if (window == nullptr)
-        {
-            delete event;
-            return;
-        }
-        QCoreApplication::postEvent(window, event);
-    }
+    TKind kind;
+    std::optional<std::u16string> text;
+    int percent;
 };
 
 class GBarWindow final : public QWidget
 {
 public:
-    GBarWindow(QWidget* parent, std::shared_ptr<TPostTarget> target)
-        : QWidget(parent), m_target(std::move(target)), m_status(new QLabel(this)),
-          m_message(new QLabel(this)), m_progress(new QProgressBar(this))
+    explicit GBarWindow(QWidget* parent)
+        : QWidget(parent), m_status(new QLabel(this)), m_message(new QLabel(this)),
+          m_progress(new QProgressBar(this))
     {
         m_status->setObjectName(QStringLiteral("status"));
         m_message->setObjectName(QStringLiteral("message"));
@@ -114,14 +80,6 @@ public:
         m_progress->setTextVisible(false);
         SetTextColour(m_status, kRed);
         SetTextColour(m_message, kGrey);
-        std::lock_guard lock(m_target->mutex);
-        m_target->window = this;
-    }
-
-    ~GBarWindow() override
-    {
-        std::lock_guard lock(m_target->mutex);
-        m_target->window = nullptr;
     }
 
     QLabel* Status() const { return m_status; }
@@ -131,16 +89,6 @@ public:
     bool TimerActive() const { return m_timer.isActive(); }
 
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == GBarEvent::EventType())
-        {
-            Handle(*static_cast<GBarEvent*>(e));
-            return true;
-        }
-        return QWidget::event(e);
-    }
-
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);
@@ -202,11 +150,13 @@ private:
             m_timer.start(GDownloadBar::kTimerMs, this);
     }
 
-    void Handle(const GBarEvent& e)
+public:
+    /// Carries out a posted request (window thread).
+    void Handle(const TBarMessage& e)
     {
         switch (e.kind)
         {
-        case GBarEvent::TKind::Begin:
+        case TBarMessage::TKind::Begin:
             if (!e.text)
                 return;
             m_failure = false;
@@ -216,7 +166,7 @@ private:
             StartTimer();
             m_progress->setValue(0);
             return;
-        case GBarEvent::TKind::Percent:
+        case TBarMessage::TKind::Percent:
             if (e.text)
             {
                 m_pending = *e.text;
@@ -224,7 +174,7 @@ private:
             }
             m_progress->setValue(std::clamp(e.percent, 0, 100));
             return;
-        case GBarEvent::TKind::Failure:
+        case TBarMessage::TKind::Failure:
             if (!e.text)
                 return;
             m_failure = true;
@@ -237,7 +187,7 @@ private:
         }
     }
 
-    std::shared_ptr<TPostTarget> m_target;
+private:
     QLabel* m_status;
     QLabel* m_message;
     QProgressBar* m_progress;
@@ -251,8 +201,13 @@ private:
 class GDownloadBar::TImpl
 {
 public:
-    std::shared_ptr<TPostTarget> target = std::make_shared<TPostTarget>();
+    /// Set once by Create, before any worker posts to it.
     QPointer<GBarWindow> window;
+
+    void Post(TBarMessage message)
+    {
+        PostToWindow(window, [message = std::move(message)](GBarWindow& bar) { bar.Handle(message); });
+    }
 };
 
 GDownloadBar::GDownloadBar() : m_impl(std::make_unique<TImpl>()) {}
@@ -266,7 +221,7 @@ bool GDownloadBar::Create(QWidget* parent)
 {
     if (parent == nullptr || m_impl->window != nullptr)
         return false;
-    m_impl->window = new GBarWindow(parent, m_impl->target);
+    m_impl->window = new GBarWindow(parent);
     m_impl->window->show();
     return true;
 }
@@ -289,18 +244,17 @@ std::u16string GDownloadBar::DownloadingText(const std::u16string& name)
 
 void GDownloadBar::BeginDownload(const std::u16string& name)
 {
-    m_impl->target->Post(new GBarEvent(GBarEvent::TKind::Begin, DownloadingText(name), 0));
+    m_impl->Post({TBarMessage::TKind::Begin, DownloadingText(name), 0});
 }
 
 void GDownloadBar::SetPercent(int percent)
 {
-    m_impl->target->Post(
-        new GBarEvent(GBarEvent::TKind::Percent, kDoneBefore + ToDecimal(percent) + u"%", percent));
+    m_impl->Post({TBarMessage::TKind::Percent, kDoneBefore + ToDecimal(percent) + u"%", percent});
 }
 
 void GDownloadBar::ShowFailure(const std::u16string& text)
 {
-    m_impl->target->Post(new GBarEvent(GBarEvent::TKind::Failure, text, 0));
+    m_impl->Post({TBarMessage::TKind::Failure, text, 0});
 }
 
 std::u16string GDownloadBar::StatusText() const

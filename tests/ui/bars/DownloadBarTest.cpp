@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -192,6 +195,43 @@ TEST_F(DownloadBarTest, TextsPostedAfterTheWindowIsGoneAreDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_bar.StatusText(), u"");
     EXPECT_FALSE(m_bar.Create(nullptr));
+}
+
+TEST_F(DownloadBarTest, ABarDestroyedWhileAWorkerPostsReceivesNothingMore)
+{
+    // The download task reports all the while; the bar's window goes with its
+    // parent, then the bar itself, with texts still queued.
+    auto parent = std::make_unique<QWidget>();
+    auto bar = std::make_unique<GDownloadBar>();
+    ASSERT_TRUE(bar->Create(parent.get()));
+    std::atomic<bool> stop = false;
+    std::atomic<int> posted = 0;
+    std::thread worker(
+        [&]
+        {
+            while (!stop.load())
+            {
+                bar->BeginDownload(u"game");
+                bar->SetPercent(posted.load() % 100);
+                bar->ShowFailure(u"failed");
+                ++posted;
+                // As often as a real download reports, not faster than the
+                // window thread can take it.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    ASSERT_TRUE(RunUntil([&] { return bar->InFailureMode(); }));
+    parent.reset();
+    EXPECT_EQ(bar->Window(), nullptr);
+    const int postedWhenGone = posted.load();
+    ASSERT_TRUE(RunUntil([&] { return posted.load() > postedWhenGone + 50; }, 10000));
+    EXPECT_EQ(bar->StatusText(), u"");
+    stop = true;
+    worker.join();
+    bar->SetPercent(5);
+    bar.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST(DownloadBarCreateTest, OnlyOnceAndOnlyWithAParent)

@@ -1,8 +1,8 @@
 #include "app/FrameKeys.h"
 
-#include "app/WindowModes.h"
 #include "storage/Settings.h"
 #include "ui/frame/SysCommand.h"
+#include "ui/frame/WindowModes.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

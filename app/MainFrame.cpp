@@ -2,10 +2,8 @@
 
 #include "app/CommandRecord.h"
 #include "app/FrameKeys.h"
-#include "app/FramelessWindow.h"
 #include "app/Initialize.h"
 #include "app/MessageLoop.h"
-#include "app/WindowModes.h"
 #include "games/Reachability.h"
 #include "ui/bars/MainBar.h"
 #include "ui/controls/Resources.h"
@@ -14,9 +12,11 @@
 #include "ui/frame/BorderBar.h"
 #include "ui/frame/EmptyBar.h"
 #include "ui/frame/FrameLayout.h"
+#include "ui/frame/FramelessWindow.h"
 #include "ui/frame/SplitBar.h"
 #include "ui/frame/SysCommand.h"
 #include "ui/frame/TitleBar.h"
+#include "ui/frame/WindowModes.h"
 #include "ui/groups/FrameGroups.h"
 
 #include <QCloseEvent>

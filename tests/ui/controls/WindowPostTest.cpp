@@ -4,7 +4,7 @@
 
 #include "ui/controls/WindowPost.h"
 
-#include "tests/ui/WidgetTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/WindowModes.h"
+#include "ui/frame/WindowModes.h"
 
 #include "ui/controls/Resources.h"
 #include "ui/frame/FrameLayout.h"

@@ -2,10 +2,10 @@
 // the client rectangle inside the border, the shape with rounded top corners,
 // and the first placement in the work area.
 
-#include "app/FramelessWindow.h"
+#include "ui/frame/FramelessWindow.h"
 
-#include "app/FrameLayout.h"
-#include "tests/app/FrameTestSupport.h"
+#include "tests/support/FrameTestSupport.h"
+#include "ui/frame/FrameLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/FramelessWindow.h"
+#include "ui/frame/FramelessWindow.h"
 
 #include "ui/controls/DrawContext.h"
 #include "ui/frame/FrameLayout.h"

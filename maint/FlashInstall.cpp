@@ -1,8 +1,6 @@
 #include "maint/FlashInstall.h"
 
-#include "maint/InstallerLaunch.h"
 #include "maint/ProgramSignature.h"
-#include "net/Address.h"
 #include "net/ThreadDownload.h"
 #include "platform/Text.h"
 #include "storage/Paths.h"
@@ -17,16 +15,7 @@ namespace qm::maint
 class GFlashInstall::TImpl final : public GThreadDownloadCallBack
 {
 public:
-    explicit TImpl(TMaintenanceSource seams) : m_seams(std::move(seams))
-    {
-        if (!m_seams.maintenanceAddress)
-            m_seams.maintenanceAddress = [](std::u16string_view name)
-            { return net::MaintenanceAddress(name); };
-        if (!m_seams.launchInstaller)
-            m_seams.launchInstaller = &LaunchInstaller;
-        if (m_seams.publisherKey.empty())
-            m_seams.publisherKey = BuiltInPublisherKey();
-    }
+    explicit TImpl(TMaintenanceSource source) : m_source(WithDefaults(std::move(source))) {}
 
     ~TImpl() override
     {
@@ -46,7 +35,7 @@ public:
             return false;
         }
         m_task = std::make_unique<GThreadDownload>(this);
-        if (!m_task->Start(m_seams.maintenanceAddress(kFlashInstallerName), TargetPath()))
+        if (!m_task->Start(m_source.maintenanceAddress(kFlashInstallerName), TargetPath()))
         {
             m_task.reset();
             m_result = EFlashInstallResult::kDownloadFailed;
@@ -97,8 +86,8 @@ public:
         else if (path.empty())
             m_result = EFlashInstallResult::kDownloadFailed;
         else
-            m_result = m_seams.launchInstaller(path) ? EFlashInstallResult::kStarted
-                                                     : EFlashInstallResult::kLaunchFailed;
+            m_result = m_source.launchInstaller(path) ? EFlashInstallResult::kStarted
+                                                      : EFlashInstallResult::kLaunchFailed;
         return m_result;
     }
 
@@ -121,9 +110,9 @@ public:
         bool signedByPublisher = false;
         if (success)
         {
-            GThreadDownload::DownloadFile(nullptr, m_seams.maintenanceAddress(SignatureName()),
+            GThreadDownload::DownloadFile(nullptr, m_source.maintenanceAddress(SignatureName()),
                                           path + kSignatureSuffix);
-            signedByPublisher = KeepOnlyIfSigned(path, m_seams.publisherKey);
+            signedByPublisher = KeepOnlyIfSigned(path, m_source.publisherKey);
         }
         std::lock_guard guard(m_lock);
         m_finished = true;
@@ -139,7 +128,7 @@ public:
 private:
     static std::u16string SignatureName() { return std::u16string(kFlashInstallerName) + kSignatureSuffix; }
 
-    TMaintenanceSource m_seams;
+    TMaintenanceSource m_source;
     mutable std::mutex m_lock; ///< guards percent, finished and the installer path
     std::unique_ptr<GThreadDownload> m_task;
     bool m_downloading = false;
@@ -153,7 +142,9 @@ private:
 
 GFlashInstall::GFlashInstall() : GFlashInstall(TMaintenanceSource{}) {}
 
-GFlashInstall::GFlashInstall(TMaintenanceSource seams) : m_impl(std::make_unique<TImpl>(std::move(seams))) {}
+GFlashInstall::GFlashInstall(TMaintenanceSource source) : m_impl(std::make_unique<TImpl>(std::move(source)))
+{
+}
 
 GFlashInstall::~GFlashInstall() = default;
 

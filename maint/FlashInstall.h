@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maint/MaintenanceSource.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,18 +32,8 @@ enum class EFlashInstallResult : int
 class GFlashInstall
 {
 public:
-    /// Where the installer is fetched from, how it is started and whose
-    /// signature it must bear (tests point these elsewhere). Empty functions
-    /// mean the catalogue's maintenance folder and the real installer launch.
-    struct TMaintenanceSource
-    {
-        std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
-        std::function<bool(const std::u16string& path)> launchInstaller;
-        std::string publisherKey; ///< PEM; empty: the key built into the program
-    };
-
     GFlashInstall();
-    explicit GFlashInstall(TMaintenanceSource seams);
+    explicit GFlashInstall(TMaintenanceSource source);
     /// Stops a download still running and waits for its thread (the partial
     /// file is deleted by then).
     ~GFlashInstall();

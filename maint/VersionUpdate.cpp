@@ -1,9 +1,7 @@
 #include "maint/VersionUpdate.h"
 
-#include "maint/InstallerLaunch.h"
 #include "maint/ProgramSignature.h"
 #include "maint/VersionNumber.h"
-#include "net/Address.h"
 #include "net/ThreadDownload.h"
 #include "platform/Clock.h"
 #include "platform/Number.h"
@@ -68,16 +66,9 @@ std::u16string SafeRelativeName(std::u16string name)
 class GVersionUpdate::TImpl : public GThreadDownloadCallBack
 {
 public:
-    explicit TImpl(TMaintenanceSource seams)
-        : m_seams(std::move(seams)), m_checker(&TImpl::CheckRoutine, this)
+    explicit TImpl(TMaintenanceSource source)
+        : m_source(WithDefaults(std::move(source))), m_checker(&TImpl::CheckRoutine, this)
     {
-        if (!m_seams.maintenanceAddress)
-            m_seams.maintenanceAddress = [](std::u16string_view name)
-            { return net::MaintenanceAddress(name); };
-        if (!m_seams.launchInstaller)
-            m_seams.launchInstaller = &LaunchInstaller;
-        if (m_seams.publisherKey.empty())
-            m_seams.publisherKey = BuiltInPublisherKey();
         m_stateFile = UpdateStateFile();
         m_firstSetup = ReadTime(m_stateFile, kFirstSetupTime, TimeToText(GClock::NowSeconds()));
         m_lastSetup = ReadTime(m_stateFile, kLastSetupTime, kTimeDefault);
@@ -126,7 +117,7 @@ public:
         if (success)
         {
             GThreadDownload::DownloadFile(nullptr, m_signatureAddress, path + kSignatureSuffix);
-            success = KeepOnlyIfSigned(path, m_seams.publisherKey);
+            success = KeepOnlyIfSigned(path, m_source.publisherKey);
         }
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -164,7 +155,7 @@ private:
         // Filled through the descriptor held since the file was made: in the
         // shared temporary folder its name is never opened anew.
         if (!GThreadDownload::DownloadInto(descriptor.Handle(),
-                                           m_seams.maintenanceAddress(kUpdateDescriptorFile)))
+                                           m_source.maintenanceAddress(kUpdateDescriptorFile)))
             return;
         const std::u16string versionNo =
             ReadSetting(descriptor.Path(), kLoadInfoSection, kVersionNo, kVersionNoDefault);
@@ -174,7 +165,7 @@ private:
         if (!IsNewerVersion(versionNo) || loadAddress.empty())
             return;
 
-        const std::u16string remote = m_seams.maintenanceAddress(loadAddress);
+        const std::u16string remote = m_source.maintenanceAddress(loadAddress);
         const std::u16string target = storage::UpdateFolder() + loadAddress;
         if (storage::Exists(target))
             storage::RemoveFile(target);
@@ -185,7 +176,7 @@ private:
             storage::CreateFolderTree(folder.folder);
 
         m_packageTask.reset(); // stops a previous download and waits for it
-        m_signatureAddress = m_seams.maintenanceAddress(loadAddress + kSignatureSuffix);
+        m_signatureAddress = m_source.maintenanceAddress(loadAddress + kSignatureSuffix);
         m_packageTask = std::make_unique<GThreadDownload>(this);
         m_packageTask->Start(remote, target);
     }
@@ -199,7 +190,7 @@ private:
             if (WholeDaysSince(m_lastPrompt) <= 1)
                 return;
             // Never offer a package that could not be started.
-            if (!KeepOnlyIfSigned(m_setupPath, m_seams.publisherKey))
+            if (!KeepOnlyIfSigned(m_setupPath, m_source.publisherKey))
                 return;
             m_lastPrompt = GClock::NowSeconds();
         }
@@ -213,7 +204,7 @@ private:
         }
         // Checked again right before the start: the file may have changed
         // while the question was open.
-        if (!KeepOnlyIfSigned(path, m_seams.publisherKey) || !m_seams.launchInstaller(path))
+        if (!KeepOnlyIfSigned(path, m_source.publisherKey) || !m_source.launchInstaller(path))
             return;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -222,7 +213,7 @@ private:
         m_owner->RequestClose();
     }
 
-    TMaintenanceSource m_seams;
+    TMaintenanceSource m_source;
     GThread m_checker;
     std::u16string m_stateFile;
     std::recursive_mutex m_lock; // guards the times and the setup path
@@ -238,7 +229,7 @@ private:
 
 GVersionUpdate::GVersionUpdate() : GVersionUpdate(TMaintenanceSource{}) {}
 
-GVersionUpdate::GVersionUpdate(TMaintenanceSource seams) : m_impl(std::make_unique<TImpl>(std::move(seams)))
+GVersionUpdate::GVersionUpdate(TMaintenanceSource source) : m_impl(std::make_unique<TImpl>(std::move(source)))
 {
 }
 

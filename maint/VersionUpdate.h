@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maint/MaintenanceSource.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,17 +42,8 @@ public:
 class GVersionUpdate
 {
 public:
-    /// Where the maintenance files are fetched from, how an installer is
-    /// started and whose signature it must bear (tests point these elsewhere).
-    struct TMaintenanceSource
-    {
-        std::function<std::u16string(std::u16string_view name)> maintenanceAddress;
-        std::function<bool(const std::u16string& path)> launchInstaller;
-        std::string publisherKey; ///< PEM; empty: the key built into the program
-    };
-
     GVersionUpdate();
-    explicit GVersionUpdate(TMaintenanceSource seams);
+    explicit GVersionUpdate(TMaintenanceSource source);
     /// Waits for the check to end and cancels a package download, then writes
     /// the state. The owner must already answer No to any question.
     ~GVersionUpdate();

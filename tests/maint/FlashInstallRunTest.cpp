@@ -39,7 +39,7 @@ TEST(FlashInstallRunTest, TheDownloadedInstallerPutsThePlayerIntoTheRoot)
         "/flash/rivgame/install_flash_player_ax.exe.sig",
         qm::test::TResponse::File(installer + ".sig", std::filesystem::file_size(installer + ".sig")));
 
-    GFlashInstall::TMaintenanceSource seams; // the real installer launch and the built-in publisher key
+    TMaintenanceSource seams; // the real installer launch and the built-in publisher key
     seams.maintenanceAddress = [&server](std::u16string_view name)
     { return Utf8ToUtf16(server.Url("/flash/rivgame/")) + std::u16string(name); };
     std::optional<EFlashInstallResult> result;

@@ -43,9 +43,9 @@ protected:
     void SetUp() override { storage::SetRootFolderForTest(m_root.Path16()); }
     void TearDown() override { storage::SetRootFolderForTest(std::nullopt); }
 
-    GFlashInstall::TMaintenanceSource Seams()
+    TMaintenanceSource Seams()
     {
-        GFlashInstall::TMaintenanceSource seams;
+        TMaintenanceSource seams;
         seams.maintenanceAddress = [this](std::u16string_view name)
         { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
         seams.launchInstaller = [this](const std::u16string& path)
@@ -167,7 +167,7 @@ TEST_F(FlashInstallTest, FailedDownloadStartsNothingAndLeavesNoFile)
 TEST_F(FlashInstallTest, UnreachableServerIsADownloadFailure)
 {
     qm::test::GClosedPort closed;
-    GFlashInstall::TMaintenanceSource seams = Seams();
+    TMaintenanceSource seams = Seams();
     seams.maintenanceAddress = [&closed](std::u16string_view name) {
         return u"http://127.0.0.1:" + Utf8ToUtf16(std::to_string(closed.Port())) + u"/" +
                std::u16string(name);
@@ -293,7 +293,7 @@ TEST_F(FlashInstallTest, InstallerWithoutThePublishersSignatureIsDeletedAndNever
         m_launched.clear();
         m_server.Serve(kInstallerPath, TResponse::Ok(c.served));
         m_server.Serve(kSignaturePath, c.signature ? TResponse::Ok(*c.signature) : TResponse::NotFound());
-        GFlashInstall::TMaintenanceSource seams = Seams();
+        TMaintenanceSource seams = Seams();
         seams.publisherKey = c.key;
         GFlashInstall install(seams);
         ASSERT_TRUE(install.StartDownload());

@@ -70,9 +70,9 @@ protected:
         storage::SetRootFolderForTest(std::nullopt);
     }
 
-    GVersionUpdate::TMaintenanceSource Seams()
+    TMaintenanceSource Seams()
     {
-        GVersionUpdate::TMaintenanceSource seams;
+        TMaintenanceSource seams;
         seams.maintenanceAddress = [this](std::u16string_view name)
         { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
         seams.launchInstaller = [this](const std::u16string& path)

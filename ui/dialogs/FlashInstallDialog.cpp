@@ -71,7 +71,7 @@ QString ToQ(const std::u16string& text)
 class GFlashInstallDialog::TImpl
 {
 public:
-    TImpl(GFlashInstallDialog& dialog, maint::GFlashInstall::TMaintenanceSource seams)
+    TImpl(GFlashInstallDialog& dialog, maint::TMaintenanceSource seams)
         : self(dialog), install(std::move(seams)), text(new QLabel(ToQ(kQuestion), &dialog)),
           progress(new QProgressBar(&dialog)), ok(new QPushButton(ToQ(kOkText), &dialog)),
           cancel(new QPushButton(ToQ(kCancelText), &dialog)), timer(new QTimer(&dialog))
@@ -127,7 +127,7 @@ public:
     }
 };
 
-GFlashInstallDialog::GFlashInstallDialog(QWidget* parent, maint::GFlashInstall::TMaintenanceSource seams)
+GFlashInstallDialog::GFlashInstallDialog(QWidget* parent, maint::TMaintenanceSource seams)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_impl(std::make_unique<TImpl>(*this, std::move(seams)))

@@ -24,7 +24,7 @@ public:
 
     /// The installation uses the seams (empty: the catalogue and the real
     /// installer launch).
-    explicit GFlashInstallDialog(QWidget* parent, maint::GFlashInstall::TMaintenanceSource seams = {});
+    explicit GFlashInstallDialog(QWidget* parent, maint::TMaintenanceSource seams = {});
     /// Stops a download still running and waits for it.
     ~GFlashInstallDialog() override;
     GFlashInstallDialog(const GFlashInstallDialog&) = delete;
@@ -59,7 +59,7 @@ private:
 /// ones.
 struct TFlashInstallSeams
 {
-    maint::GFlashInstall::TMaintenanceSource install;
+    maint::TMaintenanceSource install;
     /// Runs the dialog modally until it closes (real: exec()).
     std::function<void(GFlashInstallDialog& dialog)> runDialog;
     /// Shows the result message owned by the parent with one OK button and

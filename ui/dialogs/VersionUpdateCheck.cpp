@@ -34,7 +34,7 @@ struct TPendingAnswer
 class GVersionUpdateCheck::TImpl : public maint::GUpdateOwnerCallback
 {
 public:
-    TImpl(TAsk askFunction, maint::GVersionUpdate::TMaintenanceSource seams)
+    TImpl(TAsk askFunction, maint::TMaintenanceSource seams)
         : ask(askFunction ? std::move(askFunction) : TAsk(&AskWithMessageBox)),
           update(std::make_unique<maint::GVersionUpdate>(std::move(seams)))
     {
@@ -113,7 +113,7 @@ public:
     std::unique_ptr<maint::GVersionUpdate> update;
 };
 
-GVersionUpdateCheck::GVersionUpdateCheck(TAsk ask, maint::GVersionUpdate::TMaintenanceSource seams)
+GVersionUpdateCheck::GVersionUpdateCheck(TAsk ask, maint::TMaintenanceSource seams)
     : m_impl(std::make_unique<TImpl>(std::move(ask), std::move(seams)))
 {
 }

@@ -19,7 +19,7 @@ public:
     /// answer; the default shows the message box.
     using TAsk = std::function<bool(QWidget* owner)>;
 
-    explicit GVersionUpdateCheck(TAsk ask = {}, maint::GVersionUpdate::TMaintenanceSource seams = {});
+    explicit GVersionUpdateCheck(TAsk ask = {}, maint::TMaintenanceSource seams = {});
     /// Answers No to a question still waiting, then ends the checker (which
     /// writes its state).
     ~GVersionUpdateCheck() override;

@@ -68,9 +68,9 @@ protected:
         storage::SetRootFolderForTest(std::nullopt);
     }
 
-    maint::GVersionUpdate::TMaintenanceSource Seams()
+    maint::TMaintenanceSource Seams()
     {
-        maint::GVersionUpdate::TMaintenanceSource seams;
+        maint::TMaintenanceSource seams;
         seams.maintenanceAddress = [this](std::u16string_view name)
         { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
         seams.launchInstaller = [this](const std::u16string&)

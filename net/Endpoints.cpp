@@ -29,14 +29,11 @@ THostParts SplitHost(std::u16string_view host)
         return {host, {}};
     }
     size_t colon = host.find(u':');
-    if (colon == std::u16string_view::npos)
+    // A second colon outside brackets can only belong to a bare IPv6
+    // address, which has no room for a port.
+    if (colon == std::u16string_view::npos || host.find(u':', colon + 1) != std::u16string_view::npos)
         return {host, {}};
     return {host.substr(0, colon), host.substr(colon)};
-}
-
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 bool IsIpv4Literal(std::u16string_view name)
@@ -51,7 +48,7 @@ bool IsIpv4Literal(std::u16string_view name)
             return false;
         for (char16_t c : part)
         {
-            if (!IsDigit(c))
+            if (!IsAsciiDigit(c))
                 return false;
         }
         ++parts;
@@ -64,8 +61,8 @@ bool IsIpv4Literal(std::u16string_view name)
 
 bool IsMirrorCodeCharacter(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsDigit(c) || c == u'-' || c == u'_' ||
-           c == u'.';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsAsciiDigit(c) || c == u'-' ||
+           c == u'_' || c == u'.';
 }
 
 std::mutex g_testHostMutex;
@@ -107,6 +104,9 @@ bool IsCatalogueAddress(std::u16string_view address)
     const std::u16string_view authority = rest.substr(0, rest.find_first_of(u"/?#\\"));
     if (authority.empty() || authority.find(u'@') != std::u16string_view::npos)
         return false;
+    // An address names an IPv6 host only in brackets.
+    if (authority.front() != u'[' && authority.find(u':') != authority.rfind(u':'))
+        return false;
     const std::u16string_view portText = SplitHost(authority).port;
     uint16_t port = defaultPort;
     if (!portText.empty())
@@ -139,7 +139,7 @@ uint16_t PortOf(std::u16string_view host)
     uint32_t value = 0;
     for (char16_t c : port.substr(1))
     {
-        if (!IsDigit(c))
+        if (!IsAsciiDigit(c))
             return kDefaultHttpPort;
         value = value * 10 + static_cast<uint32_t>(c - u'0');
     }

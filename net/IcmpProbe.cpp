@@ -1,10 +1,10 @@
 #include "net/IcmpProbe.h"
 
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <netdb.h>
@@ -215,15 +215,7 @@ std::optional<uint32_t> ResolveLocalhostName(std::string_view host)
 {
     if (!host.empty() && host.back() == '.')
         host.remove_suffix(1);
-    auto lower = [](std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    const std::string name = lower(host);
+    const std::string name = ToLowerAscii(host);
     constexpr std::string_view suffix = ".localhost";
     const bool local = name == "localhost" || (name.size() > suffix.size() && name.ends_with(suffix) &&
                                                name[name.size() - suffix.size() - 1] != '.');
@@ -250,25 +242,6 @@ std::optional<uint32_t> ResolveHost(const std::string& host)
     const uint32_t address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
     return address;
-}
-
-THostPort SplitHostPort(std::string_view text, uint16_t defaultPort)
-{
-    THostPort result;
-    result.port = defaultPort;
-    const size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos)
-    {
-        result.host = std::string(text);
-        return result;
-    }
-    result.host = std::string(text.substr(0, colon));
-    const std::string_view digits = text.substr(colon + 1);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error == std::errc{} && end == digits.data() + digits.size() && value > 0 && value <= 65535)
-        result.port = static_cast<uint16_t>(value);
-    return result;
 }
 
 TProbeResult ProbeHost(const std::string& host, uint16_t port, const TProbeOptions& options)

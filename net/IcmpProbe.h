@@ -52,14 +52,6 @@ std::optional<uint32_t> ResolveLocalhostName(std::string_view host);
 /// ".localhost" name, else the system's resolver (first IPv4 address).
 std::optional<uint32_t> ResolveHost(const std::string& host);
 
-/// "name:port" split; a missing or unreadable port gives defaultPort.
-struct THostPort
-{
-    std::string host;
-    uint16_t port = 80;
-};
-THostPort SplitHostPort(std::string_view text, uint16_t defaultPort = 80);
-
 enum class TProbeMethod
 {
     None,       ///< the host could not be resolved

@@ -72,6 +72,17 @@ TEST(EndpointsTest, HostNameAndPortOfAHost)
         {u"127.0.0.1:8408", u"127.0.0.1", 8408},
         {u"[::1]:8408", u"::1", 8408},
         {u"[::1]", u"::1", 80},
+        {u"[::1]:1", u"::1", 1},
+        {u"[::1]:65536", u"::1", 80},
+        {u"[::1]:", u"::1", 80},
+        {u"[::1]x", u"::1", 80},
+        {u"[fe80::1%eth0]:8408", u"fe80::1%eth0", 8408},
+        {u"[::1", u"[::1", 80},
+        {u"::1", u"::1", 80},
+        {u"2001:db8::7", u"2001:db8::7", 80},
+        {u"host:12ab", u"host", 80},
+        {u"host:-1", u"host", 80},
+        {u"host: 80", u"host", 80},
         {u"", u"", 80},
     };
     for (const auto& c : cases)
@@ -167,6 +178,9 @@ TEST(CatalogueAddressTest, OnlyWebAddressesOnTheCatalogueHost)
         {u"127.0.0.1:9000", u"http://localhost:9000/x", false},
         {u"[::1]:9000", u"http://[::1]:9000/x", true},
         {u"[::1]:9000", u"http://[::2]:9000/x", false},
+        {u"[::1]", u"http://[::1]/x", true},
+        {u"[::1]", u"http://::1/x", false},
+        {u"::1", u"http://[::1]/x", true},
     };
     for (const TCase& c : cases)
     {

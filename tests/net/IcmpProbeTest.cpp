@@ -164,31 +164,6 @@ TEST(IcmpProbeTest, LocalhostNamesResolveToLoopbackWithoutAResolver)
     EXPECT_EQ(ResolveHost(""), std::nullopt);
 }
 
-TEST(IcmpProbeTest, HostAndPortAreSplit)
-{
-    struct TCase
-    {
-        const char* text;
-        const char* host;
-        uint16_t port;
-    };
-    const TCase cases[] = {
-        {"www.quillmoor.localhost:8408", "www.quillmoor.localhost", 8408},
-        {"catalogue.example", "catalogue.example", 80},
-        {"host:", "host", 80},
-        {"host:99999", "host", 80},
-        {"host:12ab", "host", 80},
-        {"127.0.0.1:1", "127.0.0.1", 1},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        const THostPort split = SplitHostPort(c.text);
-        EXPECT_EQ(split.host, c.host);
-        EXPECT_EQ(split.port, c.port);
-    }
-}
-
 // ---------------------------------------------------------------- probe
 
 /// A real listening socket on loopback that nobody accepts from (the kernel

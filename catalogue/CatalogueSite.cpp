@@ -28,14 +28,6 @@ std::string MirrorScript(const std::string& list)
            list + "\";\r\n";
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool AllOf(std::string_view text, std::string_view allowed)
 {
     return std::all_of(text.begin(), text.end(),
@@ -58,10 +50,10 @@ std::string HostName(std::string_view header)
     if (!header.empty() && header.front() == '[')
     {
         size_t close = header.find(']');
-        return Lower(header.substr(0, close == std::string_view::npos ? header.size() : close + 1));
+        return ToLowerAscii(header.substr(0, close == std::string_view::npos ? header.size() : close + 1));
     }
     size_t colon = header.find(':');
-    return Lower(header.substr(0, colon));
+    return ToLowerAscii(header.substr(0, colon));
 }
 
 bool IsIpv4Literal(std::string_view name)
@@ -142,7 +134,7 @@ constexpr size_t kMaxCachedSearchBytes = 8 << 20;
 std::string ContentTypeOf(std::string_view path)
 {
     size_t dot = path.rfind('.');
-    std::string ext = dot == std::string_view::npos ? std::string() : Lower(path.substr(dot + 1));
+    std::string ext = dot == std::string_view::npos ? std::string() : ToLowerAscii(path.substr(dot + 1));
     if (ext == "html" || ext == "htm")
         return kHtml;
     if (ext == "txt" || ext == "ini")
@@ -164,7 +156,7 @@ public:
     TImpl(TSiteOptions options, GCatalogueData data)
         : m_options(std::move(options)), m_data(std::move(data)), m_pages(m_data)
     {
-        m_options.catalogueHost = Lower(m_options.catalogueHost);
+        m_options.catalogueHost = ToLowerAscii(m_options.catalogueHost);
         size_t dot = m_options.catalogueHost.find('.');
         m_mirrorSuffix = "." + (dot == std::string::npos ? m_options.catalogueHost
                                                          : m_options.catalogueHost.substr(dot + 1));

@@ -1,5 +1,7 @@
 #include "catalogue/HttpRequestReader.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,14 +20,6 @@ bool IsTokenChar(char c)
 bool IsToken(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 std::string_view Trim(std::string_view text)
@@ -73,7 +67,7 @@ bool HasToken(std::string_view value, std::string_view token)
     while (!value.empty())
     {
         size_t comma = value.find(',');
-        if (Lower(Trim(value.substr(0, comma))) == token)
+        if (ToLowerAscii(Trim(value.substr(0, comma))) == token)
             return true;
         if (comma == std::string_view::npos)
             break;
@@ -193,8 +187,8 @@ bool GHttpRequestReader::ParseHead(std::string_view head)
                                                    });
     if (!IsToken(method) || !targetOk)
         return Fail(400), false;
-    if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !std::isdigit(version[5]) ||
-        version[6] != '.' || !std::isdigit(version[7]))
+    if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !IsAsciiDigit(version[5]) ||
+        version[6] != '.' || !IsAsciiDigit(version[7]))
         return Fail(400), false;
     if (version[5] != '1')
         return Fail(505), false;
@@ -214,7 +208,7 @@ bool GHttpRequestReader::ParseHead(std::string_view head)
         // another reader in front of the server could see other fields.
         if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)))
             return Fail(400), false;
-        std::string name = Lower(line.substr(0, colon));
+        std::string name = ToLowerAscii(line.substr(0, colon));
         std::string_view value = Trim(line.substr(colon + 1));
         if (value.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos)
             return Fail(400), false;
@@ -235,7 +229,7 @@ bool GHttpRequestReader::ParseHead(std::string_view head)
         }
         else if (name == "transfer-encoding")
         {
-            coding += (coding.empty() ? "" : ",") + Lower(value);
+            coding += (coding.empty() ? "" : ",") + ToLowerAscii(value);
         }
         else if (name == "connection")
         {
@@ -246,7 +240,7 @@ bool GHttpRequestReader::ParseHead(std::string_view head)
         }
         else if (name == "expect")
         {
-            m_head.expectContinue = Lower(value) == "100-continue";
+            m_head.expectContinue = ToLowerAscii(value) == "100-continue";
         }
     }
     if (!coding.empty())
@@ -292,10 +286,9 @@ size_t GHttpRequestReader::TakeChunked(std::string_view input)
             return Fail(400);
         size_t digits = 0;
         uint64_t size = 0;
-        for (; digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])); ++digits)
+        for (; digits < line.size() && HexValue(line[digits]) >= 0; ++digits)
         {
-            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[digits])));
-            size = size * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+            size = size * 16 + static_cast<uint64_t>(HexValue(line[digits]));
             if (m_bodySize + size > kMaxBodyBytes)
                 return Fail(413);
         }

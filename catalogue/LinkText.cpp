@@ -17,17 +17,6 @@ bool IsSafe(unsigned char c)
     return std::string_view("!()*-.@[]^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string EncodeForAddress(std::u16string_view text)

@@ -1,5 +1,7 @@
 #include "catalogue/NginxConfig.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 
 namespace qm::catalogue
@@ -27,7 +29,7 @@ bool IsListenValue(const std::string& value)
     size_t colon = value.rfind(':');
     std::string port = colon == std::string::npos ? value : value.substr(colon + 1);
     std::string address = colon == std::string::npos ? std::string() : value.substr(0, colon);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit))
+    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsAsciiDigit))
         return false;
     int number = std::stoi(port);
     if (number < 1 || number > 65535)

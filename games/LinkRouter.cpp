@@ -20,14 +20,6 @@ namespace
 
 constexpr size_t kLinkSegments = 3;
 
-/// True when text starts with prefix, ignoring ASCII case.
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    return ToLowerAscii(text.substr(0, prefix.size())) == ToLowerAscii(prefix);
-}
-
 } // namespace
 
 std::u16string LinkNameOf(std::u16string_view address)

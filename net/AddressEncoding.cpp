@@ -51,17 +51,6 @@ template <typename Keep> std::u16string Escape(std::string_view bytes, Keep keep
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::u16string EncodeForAddress(std::u16string_view text)

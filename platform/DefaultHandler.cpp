@@ -1,5 +1,7 @@
 #include "platform/DefaultHandler.h"
 
+#include "platform/Text.h"
+
 namespace qm
 {
 namespace
@@ -8,11 +10,6 @@ namespace
 bool IsSpaceOrControl(char16_t c)
 {
     return c <= u' ' || c == u'\x7F';
-}
-
-char16_t LowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
 } // namespace

@@ -333,12 +333,29 @@ std::u16string EscapeHtml(std::u16string_view text)
 std::u16string ToLowerAscii(std::u16string_view text)
 {
     std::u16string out(text);
-    for (auto& c : out)
-    {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
+    for (char16_t& c : out)
+        c = LowerAscii(c);
     return out;
+}
+
+std::string ToLowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+    {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace qm

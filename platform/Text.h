@@ -30,7 +30,36 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 /// HTML text and in quoted attribute values.
 std::u16string EscapeHtml(std::u16string_view text);
 
-/// ASCII-only lower-casing, for prefix tests on addresses.
+/// ASCII-only lower-casing, for prefix tests on addresses, host names and
+/// protocol tokens: other characters (and the locale) play no part.
 std::u16string ToLowerAscii(std::u16string_view text);
+std::string ToLowerAscii(std::string_view text);
+
+/// One character lower-cased the same way.
+constexpr char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+/// True when text starts with prefix, ignoring ASCII case.
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
+
+/// '0' to '9' only (std::isdigit follows the locale and wants unsigned char).
+constexpr bool IsAsciiDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+
+/// The value of a hexadecimal digit in either case; -1 for any other byte.
+constexpr int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 } // namespace qm

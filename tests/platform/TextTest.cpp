@@ -86,6 +86,57 @@ TEST(TextTest, CaseInsensitiveComparison)
     EXPECT_EQ(qm::ToLowerAscii(u"HTTP://WWW.X/中"), u"http://www.x/中");
 }
 
+TEST(TextTest, AsciiCaseHelpersLeaveOtherCharactersAlone)
+{
+    // Bytes above 0x7F (UTF-8 and code page 936 lead bytes) keep their value
+    // whatever the locale.
+    EXPECT_EQ(qm::ToLowerAscii(std::string_view("Content-LENGTH \xD6\xD0 \xC4")),
+              "content-length \xD6\xD0 \xC4");
+    EXPECT_EQ(qm::LowerAscii(u'Q'), u'q');
+    EXPECT_EQ(qm::LowerAscii(u'\u00C4'), u'\u00C4');
+    EXPECT_EQ(qm::LowerAscii(u'['), u'[');
+
+    struct TCase
+    {
+        const char16_t* text;
+        const char16_t* prefix;
+        bool starts;
+    };
+    const TCase cases[] = {
+        {u"JavaScript:void(0)", u"javascript:", true},
+        {u"SEARCH.PHP?q=1", u"search.php", true},
+        {u"search.php", u"search.php", true},
+        {u"anything", u"", true},
+        {u"search.ph", u"search.php", false},
+        {u"", u"a", false},
+        {u"xsearch.php", u"search.php", false},
+        {u"\u00C4bc", u"\u00E4bc", false}, // ASCII folding only
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(qm::StartsWithIgnoringCase(c.text, c.prefix), c.starts) << qm::Utf16ToUtf8(c.text);
+}
+
+TEST(TextTest, DigitsAndHexDigits)
+{
+    for (char c : std::string_view("0123456789"))
+        EXPECT_TRUE(qm::IsAsciiDigit(c)) << c;
+    for (char32_t c :
+         {U'/', U':', U'a', U' ', U'\u0660' /* Arabic-Indic zero */, U'\uFF10' /* full-width zero */})
+        EXPECT_FALSE(qm::IsAsciiDigit(c)) << static_cast<uint32_t>(c);
+    EXPECT_FALSE(qm::IsAsciiDigit(static_cast<char>(0xB0)));
+
+    struct TCase
+    {
+        char c;
+        int value;
+    };
+    const TCase cases[] = {
+        {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
+        {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {static_cast<char>(0xE4), -1}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(qm::HexValue(c.c), c.value) << static_cast<int>(c.c);
+}
+
 TEST(TextTest, EscapeHtmlReplacesTheFiveSpecialCharacters)
 {
     EXPECT_EQ(qm::EscapeHtml(u"<a href=\"x\" title='y'>&amp;</a>"),

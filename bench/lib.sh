@@ -48,16 +48,16 @@ bench_build_bare() {
     cp "$cache/bare_view" "$bench_bare"
 }
 
+# shellcheck source=../scripts/xvfb.sh
+source "$bench_here/../scripts/xvfb.sh"
+
 bench_start_display() {
-    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$bench_tmp/display" 2>/dev/null &
-    bench_pids+=($!)
-    local i
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$bench_tmp/display" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n 1 "$bench_tmp/display")"
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    local xvfb_pid=""
+    if ! start_xvfb "$bench_tmp"; then
+        [ -z "$xvfb_pid" ] || bench_pids+=("$xvfb_pid")
+        exit 1
+    fi
+    bench_pids+=("$xvfb_pid")
 }
 
 bench_start_catalogue() {

@@ -40,6 +40,13 @@ private:
 /// its exit code; -1 when it did not end within 10 s.
 int RunCatalogueToExit(const std::vector<std::string>& args);
 
+/// Starts the program args[0] with the arguments after it, its standard
+/// output going to stdoutFd (-1: /dev/null). The process id, or -1.
+pid_t SpawnProgram(std::vector<std::string> args, int stdoutFd);
+
+/// The whole file; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 /// The program file of this build.
 std::string CatalogueProgram();
 /// The sample catalogue folder of this build, ending in "/".

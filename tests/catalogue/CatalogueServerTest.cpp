@@ -2,6 +2,7 @@
 // reached through libcurl like the client reaches it.
 
 #include "CatalogueProcess.h"
+#include "SampleServerSuite.h"
 #include "catalogue/CatalogueData.h"
 #include "platform/FileSystem.h"
 #include "platform/Number.h"
@@ -11,9 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -22,16 +21,7 @@ namespace qm::test
 namespace
 {
 
-using catalogue::GCatalogueData;
 using catalogue::TGame;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 /// The client's address encoding, written out again here so that the
 /// server's own encoder is checked against an independent one.
@@ -77,23 +67,9 @@ size_t Count(const std::string& text, const std::string& part)
     return n;
 }
 
-class CatalogueServerTest : public ::testing::Test
+class CatalogueServerTest : public GSampleServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_log = new GTempFolder();
-        s_server = new GCatalogueProcess({"--log", s_log->Path() + "requests.log"});
-        s_data = new GCatalogueData(GCatalogueData::Parse(ReadAll(SampleCatalogue() + "games.txt")));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_log;
-        delete s_data;
-    }
-    void SetUp() override { ASSERT_NE(s_server->Port(), 0) << "the server did not start"; }
-
     static std::string Www() { return s_server->Host("www.quillmoor.localhost"); }
     static THttpReply Get(const std::string& path, const std::string& host = Www())
     {
@@ -104,16 +80,7 @@ protected:
         return Fetch("POST", s_server->Url("www.quillmoor.localhost", path), {}, body);
     }
     static THttpReply Page(const std::string& page) { return Post("/flash/clientweb/" + page); }
-    static const std::vector<TGame>& Games() { return s_data->Games(); }
-
-    static GTempFolder* s_log;
-    static GCatalogueProcess* s_server;
-    static GCatalogueData* s_data;
 };
-
-GTempFolder* CatalogueServerTest::s_log = nullptr;
-GCatalogueProcess* CatalogueServerTest::s_server = nullptr;
-GCatalogueData* CatalogueServerTest::s_data = nullptr;
 
 const char* const kPages[] = {"left.html",         "charts.html",  "bang/0_bang.html", "bang/7_bang.html",
                               "bang/13_bang.html", "subject.html", "list/1.html",      "list/13.html",
@@ -441,7 +408,7 @@ TEST_F(CatalogueServerTest, LogHasOneLinePerRequest)
     std::string log;
     for (int i = 0; i < 100; ++i)
     {
-        log = ReadAll(s_log->Path() + "requests.log");
+        log = RequestLog();
         if (log.find(expected[1]) != std::string::npos)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -35,18 +35,8 @@ std::string Output(const std::vector<std::string>& args)
     int fds[2];
     if (::pipe(fds) != 0)
         return {};
-    std::vector<std::string> all = args;
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = SpawnProgram(args, fds[1]);
     ::close(fds[1]);
     std::string out;
     char buffer[4096];

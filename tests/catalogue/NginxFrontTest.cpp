@@ -7,6 +7,7 @@
 #include "NginxFront.h"
 
 #include "CatalogueProcess.h"
+#include "SampleServerSuite.h"
 #include "catalogue/CatalogueData.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
@@ -14,9 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <thread>
 
 namespace qm::test
@@ -24,16 +23,7 @@ namespace qm::test
 namespace
 {
 
-using catalogue::GCatalogueData;
 using catalogue::TGame;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool IsGbk(const std::string& bytes)
 {
@@ -82,27 +72,25 @@ struct TCase
 
 const char kWww[] = "www.quillmoor.localhost";
 
-class NginxFrontTest : public ::testing::Test
+class NginxFrontTest : public GSampleServerSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_log = new GTempFolder();
-        s_server = new GCatalogueProcess({"--log", s_log->Path() + "requests.log"});
-        s_front = new GNginxFront(*s_server);
-        s_data = new GCatalogueData(GCatalogueData::Parse(ReadAll(SampleCatalogue() + "games.txt")));
+        GSampleServerSuite::SetUpTestSuite();
+        s_front = std::make_unique<GNginxFront>(*s_server);
     }
     static void TearDownTestSuite()
     {
-        delete s_front;
-        delete s_server;
-        delete s_log;
-        delete s_data;
+        s_front.reset();
+        GSampleServerSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
         ASSERT_TRUE(NginxInstalled()) << "nginx is not installed: run scripts/setup.sh";
-        ASSERT_NE(s_server->Port(), 0) << "the catalogue server did not start";
+        GSampleServerSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(s_front->Port(), 0) << s_front->Problem();
     }
 
@@ -116,18 +104,10 @@ protected:
     {
         return Ask(s_front->Port(), {method, host, path, EExpect::Ok, {}}, body);
     }
-    static std::string UpstreamLog() { return ReadAll(s_log->Path() + "requests.log"); }
+    static std::string UpstreamLog() { return RequestLog(); }
 
-    static GTempFolder* s_log;
-    static GCatalogueProcess* s_server;
-    static GNginxFront* s_front;
-    static GCatalogueData* s_data;
+    inline static std::unique_ptr<GNginxFront> s_front;
 };
-
-GTempFolder* NginxFrontTest::s_log = nullptr;
-GCatalogueProcess* NginxFrontTest::s_server = nullptr;
-GNginxFront* NginxFrontTest::s_front = nullptr;
-GCatalogueData* NginxFrontTest::s_data = nullptr;
 
 std::vector<TCase> RequestTable(const std::vector<TGame>& games)
 {
@@ -233,7 +213,7 @@ std::vector<TCase> RequestTable(const std::vector<TGame>& games)
 TEST_F(NginxFrontTest, EveryRequestGetsTheSameAnswerDirectAndThroughNginx)
 {
     const std::string gamesFile = ReadAll(SampleCatalogue() + "games.txt");
-    for (const TCase& c : RequestTable(s_data->Games()))
+    for (const TCase& c : RequestTable(Games()))
     {
         SCOPED_TRACE(c.method + " " + c.host + " " + c.path);
         const std::string body = c.method == "POST" ? OwnNavigationMarker() : std::string();

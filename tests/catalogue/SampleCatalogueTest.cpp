@@ -3,6 +3,7 @@
 // installer run for real in temporary folders.
 
 #include "CatalogueProcess.h"
+#include "SampleServerSuite.h"
 #include "catalogue/CatalogueData.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
@@ -10,10 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace qm::test
@@ -23,14 +22,6 @@ namespace
 
 using catalogue::GCatalogueData;
 using catalogue::TGame;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 uint32_t Le(const std::string& b, size_t at, int bytes)
 {
@@ -334,11 +325,7 @@ TGif ReadGif(const std::string& b)
 class SampleCatalogueTest : public ::testing::Test
 {
 protected:
-    static const GCatalogueData& Data()
-    {
-        static GCatalogueData data = GCatalogueData::Parse(ReadAll(SampleCatalogue() + "games.txt"));
-        return data;
-    }
+    static const GCatalogueData& Data() { return SampleGames(); }
 };
 
 TEST_F(SampleCatalogueTest, GameListCoversEveryCategoryAndAwkwardNames)

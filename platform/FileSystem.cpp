@@ -39,6 +39,41 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+/// Names of the entries directly inside a folder whose file type (S_IFDIR,
+/// S_IFREG) is `type`, never "." or "..". The type comes from the directory
+/// entry; where the file system does not tell it, or the entry is a link to
+/// be followed, the file is asked (stat through links, lstat without).
+std::vector<std::u16string> ListNames(const std::u16string& folder, mode_t type, bool followLinks)
+{
+    std::vector<std::u16string> names;
+    std::string native = Native(folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr)
+        return names;
+    if (!native.empty() && native.back() != '/')
+        native.push_back('/');
+    while (struct dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool matches = static_cast<mode_t>(DTTOIF(entry->d_type)) == type;
+        if (entry->d_type == DT_UNKNOWN || (followLinks && entry->d_type == DT_LNK))
+        {
+            struct stat st
+            {
+            };
+            const std::string path = native + name;
+            const int got = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+            matches = got == 0 && (st.st_mode & S_IFMT) == type;
+        }
+        if (matches)
+            names.push_back(Utf8ToUtf16(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
 bool Exists(const std::u16string& path)
@@ -135,31 +170,7 @@ std::u16string FullPath(const std::u16string& path)
 
 std::vector<std::u16string> ListFolders(const std::u16string& folder)
 {
-    std::vector<std::u16string> names;
-    std::string native = Native(folder);
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr)
-        return names;
-    if (!native.empty() && native.back() != '/')
-        native.push_back('/');
-    while (struct dirent* entry = ::readdir(dir))
-    {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
-        {
-            struct stat st
-            {
-            };
-            isFolder = ::stat((native + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isFolder)
-            names.push_back(Utf8ToUtf16(name));
-    }
-    ::closedir(dir);
-    return names;
+    return ListNames(folder, S_IFDIR, true);
 }
 
 std::optional<std::u16string> MakeTempFile(const std::u16string& folder, std::u16string_view prefix,
@@ -305,29 +316,7 @@ bool RemoveUnlockedFile(const std::u16string& path)
 
 std::vector<std::u16string> ListFiles(const std::u16string& folder)
 {
-    std::vector<std::u16string> names;
-    std::string native = Native(folder);
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr)
-        return names;
-    if (!native.empty() && native.back() != '/')
-        native.push_back('/');
-    while (struct dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        bool isFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN)
-        {
-            struct stat st
-            {
-            };
-            isFile = ::lstat((native + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        }
-        if (isFile)
-            names.push_back(Utf8ToUtf16(name));
-    }
-    ::closedir(dir);
-    return names;
+    return ListNames(folder, S_IFREG, false);
 }
 
 std::optional<uint64_t> FileSize(const std::u16string& path)

@@ -103,6 +103,37 @@ bench_stop() {
 # Total PSS (MiB) and number of processes of the tree under a pid.
 bench_pss() { python3 "$bench_here/pss.py" "$1"; }
 
+# The memory rows measure the client against a bare web view, run after run:
+# client/clientn and bare/baren collect the PSS (MiB) and process counts.
+client=() clientn=() bare=() baren=()
+
+# Waits SECONDS, records the PSS and process count of the program started
+# last in the arrays NAME and NAMEn (client or bare), and stops it.
+# bench_measure NAME SECONDS
+bench_measure() {
+    local -n bench_mibs="$1"
+    local -n bench_counts="$1n"
+    local mib n
+    sleep "$2"
+    read -r mib n < <(bench_pss "$bench_pid")
+    bench_stop "$bench_pid"
+    bench_mibs+=("$mib")
+    bench_counts+=("$n")
+}
+
+bench_log_memory_run() { # RUN
+    bench_log "run $1: quillmoor ${client[-1]} MiB (${clientn[-1]} processes), bare view ${bare[-1]} MiB (${baren[-1]})"
+}
+
+# The table row of a memory comparison, from the medians of all runs.
+# bench_memory_row WHAT BASELINE GOAL
+bench_memory_row() {
+    local c b
+    c="$(bench_median "${client[@]}")"
+    b="$(bench_median "${bare[@]}")"
+    echo "| $1 | $c MiB, $(bench_median "${clientn[@]}") processes | $2$b MiB, $(bench_median "${baren[@]}") processes | $(bench_ratio "$c" "$b") | $3 |"
+}
+
 # Median of the numbers given.
 bench_median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

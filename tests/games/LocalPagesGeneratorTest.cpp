@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/GatedRuns.h"
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
@@ -19,62 +20,7 @@ namespace
 {
 
 using qm::games::GLocalPagesGenerator;
-
-/// A run that waits until the test lets it end, counting the runs and
-/// recording the answers.
-class GGatedRuns
-{
-public:
-    bool Run()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        ++runs;
-        m_changed.notify_all();
-        m_changed.wait(guard, [this] { return released >= runs; });
-        return true;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++released;
-        m_changed.notify_all();
-    }
-    /// Waits until `count` runs have begun.
-    bool WaitForRuns(int count)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return runs >= count; });
-    }
-    GLocalPagesGenerator::TReady Answer(const char* name)
-    {
-        return [this, name](bool written)
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            answers.push_back({name, runs, written});
-            m_changed.notify_all();
-        };
-    }
-    bool WaitForAnswers(size_t count)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return answers.size() >= count; });
-    }
-
-    struct TAnswer
-    {
-        std::string name;
-        int afterRun;
-        bool written;
-        bool operator==(const TAnswer&) const = default;
-    };
-    int runs = 0;
-    int released = 0;
-    std::vector<TAnswer> answers;
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-};
+using qm::test::GGatedRuns;
 
 TEST(LocalPagesGeneratorTest, ASecondRequestWhileGeneratingWaitsForThatRun)
 {
@@ -91,8 +37,8 @@ TEST(LocalPagesGeneratorTest, ASecondRequestWhileGeneratingWaitsForThatRun)
         gate.Release();
         ASSERT_TRUE(gate.WaitForAnswers(2));
     } // waits for the thread
-    EXPECT_EQ(gate.runs, 1);
-    EXPECT_EQ(gate.answers, (std::vector<GGatedRuns::TAnswer>{{"first", 1, true}, {"second", 1, true}}));
+    EXPECT_EQ(gate.Runs(), 1);
+    EXPECT_EQ(gate.Answers(), (std::vector<GGatedRuns::TAnswer>{{"first", 1, true}, {"second", 1, true}}));
 }
 
 TEST(LocalPagesGeneratorTest, ALibraryChangeDuringARunGetsOneMoreRun)
@@ -112,8 +58,8 @@ TEST(LocalPagesGeneratorTest, ALibraryChangeDuringARunGetsOneMoreRun)
         gate.Release();
         ASSERT_TRUE(gate.WaitForAnswers(4));
     }
-    EXPECT_EQ(gate.runs, 2);
-    EXPECT_EQ(gate.answers,
+    EXPECT_EQ(gate.Runs(), 2);
+    EXPECT_EQ(gate.Answers(),
               (std::vector<GGatedRuns::TAnswer>{
                   {"first", 1, true}, {"changed", 2, true}, {"changed again", 2, true}, {"plain", 2, true}}));
 }
@@ -127,7 +73,7 @@ TEST(LocalPagesGeneratorTest, RequestsAfterARunStartAFreshOne)
         gate.Release(); // each run ends at once
         ASSERT_TRUE(generator.Request(false, gate.Answer("one")));
         ASSERT_TRUE(gate.WaitForAnswers(static_cast<size_t>(i)));
-        EXPECT_EQ(gate.answers.back().afterRun, i);
+        EXPECT_EQ(gate.Answers().back().afterRun, i);
     }
 }
 
@@ -147,7 +93,7 @@ TEST(LocalPagesGeneratorTest, DestructionWaitsForTheRunInProgress)
             });
     }
     // The generator is gone only after its run and its answer.
-    EXPECT_EQ(gate.answers.size(), 1u);
+    EXPECT_EQ(gate.Answers().size(), 1u);
     release.join();
 }
 

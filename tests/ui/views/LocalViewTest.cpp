@@ -7,6 +7,7 @@
 #include "net/Address.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/GatedRuns.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ViewTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -24,42 +25,6 @@ namespace
 
 using namespace qm;
 using qm::test::TNavigation;
-
-/// Runs that wait until the test lets each of them end.
-class GGate
-{
-public:
-    bool Run()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        ++runs;
-        m_changed.notify_all();
-        m_changed.wait(guard, [this] { return released >= runs; });
-        return true;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++released;
-        m_changed.notify_all();
-    }
-    bool WaitForRuns(int count)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return runs >= count; });
-    }
-    int Runs()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return runs;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int runs = 0;
-    int released = 0;
-};
 
 class LocalViewTest : public qm::test::GWidgetTest
 {
@@ -109,10 +74,10 @@ protected:
     }
 
     qm::test::GTempFolder m_root;
-    qm::test::GRecordingCommands m_commands;
+    qm::test::GRecordingCommandCallback m_commands;
     qm::test::GRecordingPageHostFactory m_hosts;
     QWidget m_pane;
-    GGate m_gate;
+    qm::test::GGatedRuns m_gate;
 };
 
 TEST_F(LocalViewTest, ASecondRequestWhileGeneratingWaitsForThatRun)

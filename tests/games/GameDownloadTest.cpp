@@ -28,11 +28,11 @@ namespace
 using games::GGameDownload;
 using test::GHttpTestServer;
 using test::GProgressRecorder;
+using test::GRecordingCommandSink;
 using test::GTestServerAddresses;
-using test::GThreadSafeCommands;
 using test::TestMovie;
+using test::TPostedCommand;
 using test::TResponse;
-using test::TSentCommand;
 using test::WaitUntil;
 using namespace std::chrono_literals;
 
@@ -90,7 +90,7 @@ protected:
 
     bool WaitForCommands(size_t count)
     {
-        return WaitUntil([&] { return m_commands.Sent().size() >= count; });
+        return WaitUntil([&] { return m_commands.Posted().size() >= count; });
     }
 
     /// Waits until the movie transfer has reported at least one piece.
@@ -102,7 +102,7 @@ protected:
     test::GTempFolder m_root;
     GHttpTestServer m_server;
     GTestServerAddresses m_addresses{m_server};
-    GThreadSafeCommands m_commands;
+    GRecordingCommandSink m_commands;
     GProgressRecorder m_progress;
     std::optional<GGameDownload> m_workflow;
 };
@@ -126,7 +126,7 @@ TEST_F(GameDownloadTest, SuccessWritesTheRecordFetchesTheFilesAndAsksToPlayOnce)
     Workflow().WaitForTasks();
     std::this_thread::sleep_for(100ms);
 
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Abc"}, 1234}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Abc"}, 1234}}));
     EXPECT_TRUE(storage::LocalPagesStale());
 
     // The record: its keys in the order they were written.
@@ -174,7 +174,7 @@ TEST_F(GameDownloadTest, MovieFailureShowsTheErrorSendsNothingAndLeavesNoTempora
     const std::u16string failure = std::u16string(u"failure:") + transfer_text::kFailed;
     const auto events = m_progress.Events();
     EXPECT_EQ(events, (std::vector<std::u16string>{u"begin:Lost", failure, u"percent:0", failure}));
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(TempFiles(55).empty());
     EXPECT_FALSE(GameFileExists(55, "55.swf"));
     EXPECT_FALSE(Workflow().IsDownloadRunning());
@@ -201,7 +201,7 @@ TEST_F(GameDownloadTest, SecondGameSupersedesTheFirstWhoseMovieFallsSilent)
     Workflow().WaitForTasks();
     std::this_thread::sleep_for(100ms);
 
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Second"}, 2}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Second"}, 2}}));
     // The cancellation of the first movie is never shown.
     EXPECT_EQ(m_progress.Count(u"failure:"), 0u);
     EXPECT_EQ(m_progress.Count(u"begin:"), 2u);
@@ -229,12 +229,12 @@ TEST_F(GameDownloadTest, TwoSuccessfulDownloadsEachPlayTheirOwnGameAndPruneEnded
     // was still the current one when the list was pruned.
     EXPECT_EQ(Workflow().TaskCount(), 4u);
     ASSERT_TRUE(WaitForCommands(2));
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Ten"}, 10}, {8, {u"Twenty"}, 20}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Ten"}, 10}, {8, {u"Twenty"}, 20}}));
     Workflow().WaitForTasks();
     ASSERT_TRUE(Workflow().Start({u"Ten"}, 10));
     EXPECT_EQ(Workflow().TaskCount(), 4u);
     ASSERT_TRUE(WaitForCommands(3));
-    EXPECT_EQ(m_commands.Sent().back(), (TSentCommand{8, {u"Ten"}, 10}));
+    EXPECT_EQ(m_commands.Posted().back(), (TPostedCommand{8, {u"Ten"}, 10}));
 }
 
 TEST_F(GameDownloadTest, StopDownloadSilencesTheMovieAndRemovesItsPartialFile)
@@ -252,7 +252,7 @@ TEST_F(GameDownloadTest, StopDownloadSilencesTheMovieAndRemovesItsPartialFile)
 
     EXPECT_EQ(m_progress.Size(), shown);
     EXPECT_EQ(m_progress.Count(u"failure:"), 0u);
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(TempFiles(7).empty());
     EXPECT_FALSE(GameFileExists(7, "7.swf"));
     // Stopping again, with nothing running, does nothing.
@@ -268,7 +268,7 @@ TEST_F(GameDownloadTest, DestroyingTheWorkflowMidTransferSilencesItAndCleansUp)
     const size_t shown = m_progress.Size();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(m_progress.Size(), shown);
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(TempFiles(8).empty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(GameDownloadTest, ChoosingTheSameGameAgainWhileItDownloadsRestartsItClean
     Workflow().WaitForTasks();
     std::this_thread::sleep_for(100ms);
 
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Nine"}, 9}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Nine"}, 9}}));
     EXPECT_EQ(GameFile(9, "9.swf"), movie);
     EXPECT_TRUE(TempFiles(9).empty());
     EXPECT_EQ(m_progress.Count(u"failure:"), 0u);
@@ -329,7 +329,7 @@ TEST_F(GameDownloadTest, AMirrorAnsweringWithSomethingElseIsAFailedDownloadAndTh
         ASSERT_TRUE(WaitUntil([&] { return m_progress.Count(u"failure:") >= 1; }));
         Workflow().WaitForTasks();
         EXPECT_EQ(m_progress.Events().back(), std::u16string(u"failure:") + transfer_text::kFailed);
-        EXPECT_TRUE(m_commands.Sent().empty());
+        EXPECT_TRUE(m_commands.Posted().empty());
         EXPECT_FALSE(GameFileExists(id, std::to_string(id) + ".swf"));
         EXPECT_TRUE(TempFiles(id).empty());
         EXPECT_FALSE(storage::IsStored(name, id));
@@ -341,7 +341,7 @@ TEST_F(GameDownloadTest, AMirrorAnsweringWithSomethingElseIsAFailedDownloadAndTh
         ASSERT_TRUE(Workflow().Start({name}, id));
         ASSERT_TRUE(WaitForCommands(1));
         Workflow().WaitForTasks();
-        EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {name}, id}}));
+        EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {name}, id}}));
         EXPECT_EQ(m_root.Read(movie), good);
         EXPECT_TRUE(storage::IsStored(name, id));
         m_commands.Clear();
@@ -425,7 +425,7 @@ TEST_F(GameDownloadTest, AMovieThatCannotBePutInPlaceIsAFailureNotAPlayCommand)
     ASSERT_TRUE(Workflow().Start({u"Blocked"}, 77));
     ASSERT_TRUE(WaitUntil([&] { return m_progress.Count(u"failure:") >= 1; }));
     Workflow().WaitForTasks();
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_EQ(m_progress.Events().back(), std::u16string(u"failure:") + transfer_text::kWriteFailed);
     EXPECT_TRUE(TempFiles(77).empty());
 }

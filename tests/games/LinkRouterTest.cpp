@@ -9,6 +9,7 @@
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/CatalogueHostGuard.h"
+#include "tests/support/RecordingCommands.h"
 #include "tests/support/TempFolder.h"
 
 #include <climits>
@@ -28,35 +29,7 @@ std::string U8(const std::u16string& text)
     return qm::Utf16ToUtf8(text);
 }
 
-struct TPosted
-{
-    int command = 0;
-    TArguments arguments;
-    int32_t number = 0;
-
-    bool operator==(const TPosted&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const TPosted& posted)
-{
-    out << "{" << posted.command << ", [";
-    for (const auto& argument : posted.arguments)
-        out << "'" << U8(argument) << "' ";
-    return out << "], " << posted.number << "}";
-}
-
-/// Records every command. The router sees only the command sink, so it has
-/// no window or pane operation it could call.
-class GRecordingCommands : public qm::GCommandSink
-{
-public:
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        posted.push_back({command, arguments, number});
-    }
-
-    std::vector<TPosted> posted;
-};
+using TPosted = qm::test::TPostedCommand;
 
 /// Stands in for the desktop's browser.
 class GRecordingHandler : public qm::GDefaultHandler
@@ -91,7 +64,7 @@ protected:
     }
 
     qm::test::GTempFolder m_root;
-    GRecordingCommands m_commands;
+    qm::test::GRecordingCommandSink m_commands;
     GRecordingHandler m_handler;
     GLinkRouter m_router{&m_commands, &m_handler};
 };
@@ -104,15 +77,16 @@ struct TRouteCase
     std::optional<std::u16string> opened;
 };
 
-void Check(GLinkRouter& router, GRecordingCommands& commands, GRecordingHandler& handler, const TRouteCase& c)
+void Check(GLinkRouter& router, qm::test::GRecordingCommandSink& commands, GRecordingHandler& handler,
+           const TRouteCase& c)
 {
-    commands.posted.clear();
+    commands.Clear();
     handler.opened.clear();
     EXPECT_EQ(router.Route(c.address), c.cancel) << U8(c.address);
     std::vector<TPosted> expectedPosted;
     if (c.command)
         expectedPosted.push_back(*c.command);
-    EXPECT_EQ(commands.posted, expectedPosted) << U8(c.address);
+    EXPECT_EQ(commands.Posted(), expectedPosted) << U8(c.address);
     std::vector<std::u16string> expectedOpened;
     if (c.opened)
         expectedOpened.push_back(*c.opened);
@@ -379,7 +353,7 @@ TEST_F(LinkRouterTest, WithoutHandlerNothingIsOpened)
     GLinkRouter router(&m_commands, nullptr);
     EXPECT_TRUE(router.Route(u"http://h/list_2.html"));
     EXPECT_TRUE(router.Route(u"http://h/torvanelle_page_tuijian"));
-    EXPECT_EQ(m_commands.posted, (std::vector<TPosted>{{command::kNewest, {}, 0}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPosted>{{command::kNewest, {}, 0}}));
 }
 
 TEST(LinkNameTest, LinkNamesAndSegments)

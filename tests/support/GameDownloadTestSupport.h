@@ -5,10 +5,10 @@
 // workflow shows and sends, safe to call from the download threads.
 
 #include "games/GameDownload.h"
-#include "net/CommandSink.h"
 #include "platform/Number.h"
 #include "platform/Text.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/RecordingCommands.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -139,39 +139,6 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::u16string> m_events;
-};
-
-struct TSentCommand
-{
-    int command = 0;
-    std::vector<std::u16string> arguments;
-    int32_t number = 0;
-    bool operator==(const TSentCommand&) const = default;
-};
-
-/// A command sink that records the posted commands from any thread.
-class GThreadSafeCommands final : public GCommandSink
-{
-public:
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_sent.push_back({command, arguments, number});
-    }
-    std::vector<TSentCommand> Sent() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_sent;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_sent.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<TSentCommand> m_sent;
 };
 
 } // namespace qm::test

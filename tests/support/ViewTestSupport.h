@@ -1,10 +1,10 @@
 #pragma once
 
-// Helpers for the tests of the groups and views: a command interface that
-// records what the views send, and page hosts that record where they were
-// sent instead of loading pages.
+// Helpers for the tests of the groups and views: page hosts that record where
+// they were sent instead of loading pages (the command interface that records
+// what the views send is tests/support/RecordingCommandCallback.h).
 
-#include "ui/CommandCallback.h"
+#include "tests/support/RecordingCommandCallback.h"
 #include "ui/views/PageHost.h"
 
 #include <QPointer>
@@ -15,38 +15,6 @@
 
 namespace qm::test
 {
-
-struct TPostedCommand
-{
-    int command = 0;
-    std::vector<std::u16string> arguments;
-    int32_t number = 0;
-
-    bool operator==(const TPostedCommand&) const = default;
-};
-
-/// Records posted commands and the windows handed to the panes.
-class GRecordingCommands : public GCommandCallback
-{
-public:
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        posted.push_back({command, arguments, number});
-    }
-    int SetPaneWindow(int pane, QWidget* window) override
-    {
-        paneWindows.emplace_back(pane, window);
-        return 0;
-    }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return nullptr; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
-    std::vector<TPostedCommand> posted;
-    std::vector<std::pair<int, QWidget*>> paneWindows;
-};
 
 /// One Navigate call: which page host (in order of making) and the address.
 struct TNavigation

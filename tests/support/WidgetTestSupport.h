@@ -1,10 +1,10 @@
 #pragma once
 
 // Helpers for the widget tests: one QApplication per test executable (on the
-// offscreen platform unless told otherwise), a command interface that only
-// hands out a frame window, and rendering into images.
+// offscreen platform unless told otherwise) and rendering into images; the
+// command interface the widgets are given is tests/support/RecordingCommandCallback.h.
 
-#include "ui/CommandCallback.h"
+#include "tests/support/RecordingCommandCallback.h"
 
 #include <QApplication>
 #include <QColor>
@@ -41,32 +41,6 @@ class GWidgetTest : public ::testing::Test
 {
 protected:
     GWidgetTest() { EnsureApplication(); }
-};
-
-/// The command interface as the widgets see it: the frame window, and a
-/// record of the posted commands.
-class GFrameCallback : public GCommandCallback
-{
-public:
-    explicit GFrameCallback(QWidget* frame = nullptr) : m_frame(frame) {}
-
-    void SetFrame(QWidget* frame) { m_frame = frame; }
-
-    void PostCommand(int command, const std::vector<std::u16string>&, int32_t) override
-    {
-        commands.push_back(command);
-    }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return m_frame; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
-    std::vector<int> commands;
-
-private:
-    QWidget* m_frame;
 };
 
 /// The widget painted alone (no parent background) onto a marker colour.

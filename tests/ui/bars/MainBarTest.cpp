@@ -21,32 +21,7 @@ namespace
 
 using qm::GMainBar;
 
-/// A command interface that records every posted command in full.
-class GRecordingCallback : public qm::GCommandCallback
-{
-public:
-    struct TPosted
-    {
-        int command;
-        std::vector<std::u16string> arguments;
-        int32_t number;
-        bool operator==(const TPosted&) const = default;
-    };
-
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        posted.push_back({command, arguments, number});
-    }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return frame; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
-    std::vector<TPosted> posted;
-    QWidget* frame = nullptr;
-};
+using qm::test::TPostedCommand;
 
 class MainBarTest : public ::testing::Test
 {
@@ -56,7 +31,7 @@ protected:
         qm::test::EnsureApplication();
         m_frame = std::make_unique<QWidget>();
         m_frame->resize(970, 630);
-        m_callback.frame = m_frame.get();
+        m_callback.SetFrame(m_frame.get());
         m_bar = std::make_unique<GMainBar>(&m_callback);
         ASSERT_TRUE(m_bar->Create(m_frame.get()));
         m_bar->Window()->setGeometry(0, 39, 590, 27);
@@ -74,8 +49,8 @@ protected:
         QCoreApplication::sendEvent(widget, &press);
     }
 
-    const GRecordingCallback::TPosted kSearch{9, {}, 0};
-    GRecordingCallback m_callback;
+    const TPostedCommand kSearch{9, {}, 0};
+    qm::test::GRecordingCommandCallback m_callback;
     std::unique_ptr<QWidget> m_frame;
     std::unique_ptr<GMainBar> m_bar;
 };
@@ -168,18 +143,18 @@ TEST_F(MainBarTest, TabsAndSubmitPostTheirCommands)
         m_bar->Tab(i).Window()->click();
     }
     m_bar->SubmitButton().Window()->click();
-    const std::vector<GRecordingCallback::TPosted> expected = {{5, {}, 0}, {10, {}, 0}, {6, {}, 0},
-                                                               {2, {}, 0}, {1, {}, 0},  {9, {}, 0}};
-    EXPECT_EQ(m_callback.posted, expected);
+    const std::vector<TPostedCommand> expected = {{5, {}, 0}, {10, {}, 0}, {6, {}, 0},
+                                                  {2, {}, 0}, {1, {}, 0},  {9, {}, 0}};
+    EXPECT_EQ(m_callback.Posted(), expected);
 
     // Notifications of other controls send nothing.
-    m_callback.posted.clear();
+    m_callback.Clear();
     for (int id : {0, 3, 4, 7, 8, 11, 0xF060})
     {
         qm::GCommandEvent event(id);
         QCoreApplication::sendEvent(m_bar->Window(), &event);
     }
-    EXPECT_TRUE(m_callback.posted.empty());
+    EXPECT_TRUE(m_callback.Posted().empty());
 }
 
 TEST_F(MainBarTest, EnterInTheKeywordBoxOrTheTypeListSearches)
@@ -188,12 +163,12 @@ TEST_F(MainBarTest, EnterInTheKeywordBoxOrTheTypeListSearches)
     QComboBox* types = m_bar->SearchTypeList().Window();
     Press(keyword, Qt::Key_A, "a");
     EXPECT_EQ(keyword->text(), "a");
-    EXPECT_TRUE(m_callback.posted.empty());
+    EXPECT_TRUE(m_callback.Posted().empty());
     Press(keyword, Qt::Key_Return);
     Press(keyword, Qt::Key_Enter);
     Press(types, Qt::Key_Return);
     Press(types, Qt::Key_Enter);
-    EXPECT_EQ(m_callback.posted, std::vector<GRecordingCallback::TPosted>(4, kSearch));
+    EXPECT_EQ(m_callback.Posted(), std::vector<TPostedCommand>(4, kSearch));
     EXPECT_EQ(keyword->text(), "a"); // Enter is consumed, the text stays
     // The search command carries nothing: the frame reads the bar back.
     types->setCurrentIndex(6);
@@ -212,7 +187,7 @@ TEST_F(MainBarTest, WithoutACommandInterfaceNothingIsSent)
     bar.SubmitButton().Window()->click();
     Press(bar.KeywordBox().Window(), Qt::Key_Return);
     Press(bar.SearchTypeList().Window(), Qt::Key_Return);
-    EXPECT_TRUE(m_callback.posted.empty());
+    EXPECT_TRUE(m_callback.Posted().empty());
     // Without the frame window the bar leaves painting alone.
     parent.resize(600, 27);
     bar.Window()->resize(590, 27);

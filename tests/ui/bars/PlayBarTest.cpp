@@ -25,38 +25,19 @@ public:
     std::vector<std::string> calls;
 };
 
-/// The frame as the bar sees it: full-screen and explanation requests, and
-/// the keys that reach its window.
-class GRecordingFrame : public GCommandCallback
+/// The frame's window: records the keys that reach it.
+class GKeyWindow : public QWidget
 {
 public:
-    class GKeyWindow : public QWidget
-    {
-    public:
-        std::vector<int> keys;
+    std::vector<int> keys;
 
-    protected:
-        bool event(QEvent* event) override
-        {
-            if (event->type() == QEvent::KeyPress)
-                keys.push_back(static_cast<QKeyEvent*>(event)->key());
-            return QWidget::event(event);
-        }
-    };
-
-    void PostCommand(int, const std::vector<std::u16string>&, int32_t) override {}
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override { calls.push_back("full screen"); }
-    void ShowExplanation(bool show, bool toggle) override
+protected:
+    bool event(QEvent* event) override
     {
-        calls.push_back(std::string("explanation ") + (show ? "show" : "hide") + (toggle ? " toggle" : ""));
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        return QWidget::event(event);
     }
-    QWidget* GetFrameWindow() override { return &frame; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
-    GKeyWindow frame;
-    std::vector<std::string> calls;
 };
 
 class PlayBarTest : public qm::test::GWidgetTest
@@ -64,7 +45,8 @@ class PlayBarTest : public qm::test::GWidgetTest
 protected:
     QWidget m_parent;
     GRecordingPlayCallback m_play;
-    GRecordingFrame m_frame;
+    GKeyWindow m_frameWindow;
+    test::GRecordingCommandCallback m_frame{&m_frameWindow};
 };
 
 TEST_F(PlayBarTest, ThreeButtonsInOneCentredRow)
@@ -111,7 +93,7 @@ TEST_F(PlayBarTest, ReplayAsksFirstAndOnlyAYesReplays)
             });
         m_play.calls.clear();
         bar.Button(GPlayBar::kReplayId)->Window()->click();
-        EXPECT_EQ(asked, &m_frame.frame) << answer;
+        EXPECT_EQ(asked, &m_frameWindow) << answer;
         EXPECT_EQ(m_play.calls, answer ? std::vector<std::string>{"replay"} : std::vector<std::string>{});
     }
 }
@@ -132,14 +114,14 @@ TEST_F(PlayBarTest, FullScreenButtonEntersOrSendsEscapeByItsPicture)
     GPlayBar bar(&m_frame, &m_play);
     ASSERT_TRUE(bar.Create(&m_parent));
     bar.Button(GPlayBar::kFullScreenId)->Window()->click();
-    EXPECT_EQ(m_frame.calls, std::vector<std::string>{"full screen"});
+    EXPECT_EQ(m_frame.Calls(), std::vector<std::string>{"full screen"});
     EXPECT_EQ(bar.Button(GPlayBar::kFullScreenId)->State(), 0); // the frame sets it
 
     bar.SetFullScreenState(1);
     bar.Button(GPlayBar::kFullScreenId)->Window()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_frame.calls.size(), 1u);
-    EXPECT_EQ(m_frame.frame.keys, std::vector<int>{Qt::Key_Escape});
+    EXPECT_EQ(m_frame.Calls().size(), 1u);
+    EXPECT_EQ(m_frameWindow.keys, std::vector<int>{Qt::Key_Escape});
 }
 
 TEST_F(PlayBarTest, ExplanationButtonTogglesThePanel)
@@ -148,7 +130,7 @@ TEST_F(PlayBarTest, ExplanationButtonTogglesThePanel)
     ASSERT_TRUE(bar.Create(&m_parent));
     bar.Button(GPlayBar::kExplainId)->Window()->click();
     bar.Button(GPlayBar::kExplainId)->Window()->click();
-    EXPECT_EQ(m_frame.calls,
+    EXPECT_EQ(m_frame.Calls(),
               (std::vector<std::string>{"explanation hide toggle", "explanation hide toggle"}));
 }
 

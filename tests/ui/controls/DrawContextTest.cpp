@@ -161,7 +161,7 @@ protected:
     }
 
     QWidget frame;
-    test::GFrameCallback callback;
+    test::GRecordingCommandCallback callback;
 };
 
 TEST_F(SeamTest, AdjacentBarsJoinIntoOneGradient)
@@ -221,7 +221,7 @@ TEST_F(SeamTest, BarsMatchTheFramesOwnSideBorders)
 
 TEST_F(SeamTest, BarWithoutFrameWindowLeavesPaintingAlone)
 {
-    test::GFrameCallback noFrame;
+    test::GRecordingCommandCallback noFrame;
     for (GCommandCallback* cb :
          {static_cast<GCommandCallback*>(&noFrame), static_cast<GCommandCallback*>(nullptr)})
     {

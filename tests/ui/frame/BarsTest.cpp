@@ -67,7 +67,7 @@ protected:
     }
 
     GRecordingFrame frame;
-    test::GFrameCallback callback;
+    test::GRecordingCommandCallback callback;
     GTitleBar bar{&callback};
 };
 
@@ -112,7 +112,7 @@ TEST_F(TitleBarTest, ButtonsPostWindowCommandsToTheFrame)
 
 TEST_F(TitleBarTest, NothingIsPostedWithoutFrameWindow)
 {
-    test::GFrameCallback noFrame;
+    test::GRecordingCommandCallback noFrame;
     GTitleBar orphan(&noFrame);
     GTitleBar silent(nullptr);
     for (GTitleBar* b : {&orphan, &silent})
@@ -225,7 +225,7 @@ TEST_F(TitleBarTest, PaintsGradientLogoAndTitleLines)
 
 TEST_F(TitleBarTest, NoFrameWindowNoPainting)
 {
-    test::GFrameCallback noFrame;
+    test::GRecordingCommandCallback noFrame;
     GTitleBar orphan(&noFrame);
     ASSERT_TRUE(orphan.Create(&frame));
     orphan.Window()->setGeometry(0, 0, 400, 35);
@@ -332,7 +332,7 @@ protected:
     }
 
     QWidget frame;
-    test::GFrameCallback callback;
+    test::GRecordingCommandCallback callback;
 };
 
 TEST_F(EmptyBarTest, PaintsGradientCreamOrWindowColour)
@@ -360,6 +360,21 @@ TEST_F(EmptyBarTest, PaintsGradientCreamOrWindowColour)
     EXPECT_EQ(Pixel(h, 60, 10), host.Window()->palette().color(QPalette::Base).rgb() | 0xFF000000u);
     EXPECT_TRUE(host.IsEditHost());
     EXPECT_TRUE(cream.IsCreamFill());
+}
+
+TEST_F(EmptyBarTest, NoFrameWindowNoPaintingInAnyMode)
+{
+    // Every fill waits for the frame window, the cream and the edit host's
+    // too, as the gradient must.
+    test::GRecordingCommandCallback noFrame;
+    for (auto [cream, edit] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}})
+    {
+        GEmptyBar bar(&noFrame, cream, edit);
+        ASSERT_TRUE(bar.Create(&frame));
+        bar.Window()->setGeometry(0, 0, 40, 20);
+        const QImage image = test::Render(*bar.Window());
+        EXPECT_EQ(Pixel(image, 20, 10), kMarker) << cream << edit;
+    }
 }
 
 TEST_F(EmptyBarTest, EditTopRule)

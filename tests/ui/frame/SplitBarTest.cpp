@@ -216,7 +216,7 @@ protected:
     }
 
     QWidget parent;
-    test::GFrameCallback callback;
+    test::GRecordingCommandCallback callback;
     QWidget* first = nullptr;
     QWidget* second = nullptr;
 };
@@ -546,7 +546,7 @@ TEST_F(SplitBarTest, PaintsBarGradientAndGrip)
 
 TEST_F(SplitBarTest, WithoutFrameWindowTheBarIsNotPainted)
 {
-    test::GFrameCallback noFrame;
+    test::GRecordingCommandCallback noFrame;
     GSplitBar split(true, &noFrame);
     ASSERT_TRUE(split.Create(&parent, true, false, true));
     split.SetPanes(new QWidget, new QWidget, 100, true);

@@ -13,7 +13,7 @@ namespace
 {
 
 using namespace qm;
-using qm::test::GRecordingCommands;
+using qm::test::GRecordingCommandCallback;
 using Args = std::vector<std::u16string>;
 
 /// What a recording view was asked to do.
@@ -111,7 +111,7 @@ protected:
     bool Shown(int id) const { return !m_views[static_cast<size_t>(id - 1)]->Window()->isHidden(); }
 
     const bool m_app = (qm::test::EnsureApplication(), true); // before any widget
-    GRecordingCommands m_commands;
+    GRecordingCommandCallback m_commands;
     std::vector<TEvent> m_log;
     std::vector<GRecordingView*> m_views;
     QWidget m_left;
@@ -168,10 +168,10 @@ TEST_F(GroupTableTest, FirstCommandShowsTheCatalogueWhichLoadsOnce)
     EXPECT_TRUE(Shown(10));
     EXPECT_TRUE(Shown(7));
     // The panes adopt each view as it becomes visible: left, main, side.
-    ASSERT_EQ(m_commands.paneWindows.size(), 3u);
-    EXPECT_EQ(m_commands.paneWindows[0], std::make_pair(1, m_views[1]->Window()));
-    EXPECT_EQ(m_commands.paneWindows[1], std::make_pair(2, m_views[9]->Window()));
-    EXPECT_EQ(m_commands.paneWindows[2], std::make_pair(3, m_views[6]->Window()));
+    ASSERT_EQ(m_commands.PaneWindows().size(), 3u);
+    EXPECT_EQ(m_commands.PaneWindows()[0], std::make_pair(1, m_views[1]->Window()));
+    EXPECT_EQ(m_commands.PaneWindows()[1], std::make_pair(2, m_views[9]->Window()));
+    EXPECT_EQ(m_commands.PaneWindows()[2], std::make_pair(3, m_views[6]->Window()));
 
     for (int command = 1; command <= 9; ++command)
         m_table->ShowGroup(command, {u"x"}, 1);
@@ -261,14 +261,14 @@ TEST_F(GroupTableTest, PlayToDownloadSwapsOnlyTheMainPane)
                                            {11, "load", {u"game"}, 12},
                                            {6, "first", {}, 0},
                                            {6, "load", {u"game"}, 12}}));
-    const size_t adopted = m_commands.paneWindows.size();
+    const size_t adopted = m_commands.PaneWindows().size();
     m_table->ShowGroup(3, {u"game"}, 12);
     EXPECT_FALSE(Shown(11));
     EXPECT_TRUE(Shown(4));
     EXPECT_TRUE(Shown(6));
     // Only the download view was handed to a pane; the explanation stayed.
-    ASSERT_EQ(m_commands.paneWindows.size(), adopted + 1);
-    EXPECT_EQ(m_commands.paneWindows.back(), std::make_pair(2, m_views[3]->Window()));
+    ASSERT_EQ(m_commands.PaneWindows().size(), adopted + 1);
+    EXPECT_EQ(m_commands.PaneWindows().back(), std::make_pair(2, m_views[3]->Window()));
     // The explanation's first show did not remember the game: it reloads once.
     EXPECT_EQ(Take(), (std::vector<TEvent>{
                           {4, "first", {}, 0}, {4, "load", {u"game"}, 12}, {6, "load", {u"game"}, 12}}));
@@ -299,11 +299,11 @@ TEST_F(GroupTableTest, CommandWithoutGroupChangesNothing)
     ASSERT_TRUE(Create());
     m_table->ShowGroup(1, {}, 0);
     Take();
-    const size_t adopted = m_commands.paneWindows.size();
+    const size_t adopted = m_commands.PaneWindows().size();
     for (int command : {0, 10, 11, -1})
         m_table->ShowGroup(command, {u"x"}, 3);
     EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(m_commands.paneWindows.size(), adopted);
+    EXPECT_EQ(m_commands.PaneWindows().size(), adopted);
     EXPECT_TRUE(Shown(1));
 }
 

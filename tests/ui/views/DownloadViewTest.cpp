@@ -35,8 +35,8 @@ namespace
 
 using test::GHttpTestServer;
 using test::GTestServerAddresses;
+using test::TPostedCommand;
 using test::TResponse;
-using test::TSentCommand;
 
 bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
 {
@@ -50,28 +50,6 @@ bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
     }
     return true;
 }
-
-/// The frame's command interface for the view: commands recorded from any
-/// thread, the window operations unused.
-class GThreadSafeFrame final : public GCommandCallback
-{
-public:
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        m_sink.PostCommand(command, arguments, number);
-    }
-    int SetPaneWindow(int, QWidget*) override { return 0; }
-    void EnterFullScreen() override {}
-    void ShowExplanation(bool, bool) override {}
-    QWidget* GetFrameWindow() override { return nullptr; }
-    void StartUpdateCheck() override {}
-    void StopDownload() override {}
-
-    std::vector<TSentCommand> Sent() const { return m_sink.Sent(); }
-
-private:
-    test::GThreadSafeCommands m_sink;
-};
 
 class DownloadViewTest : public test::GWidgetTest
 {
@@ -150,7 +128,7 @@ protected:
     test::GTempFolder m_root;
     GHttpTestServer m_server;
     GTestServerAddresses m_addresses{m_server};
-    GThreadSafeFrame m_commands;
+    test::GRecordingCommandCallback m_commands;
     test::GRecordingPageHostFactory m_hosts;
     QWidget m_left;
     QWidget m_pane;
@@ -181,9 +159,9 @@ TEST_F(DownloadViewTest, FirstRequestShowsThePageAndRefreshesTheListOnceThenTheB
     ServeGame(1234, TResponse::Ok(movie));
     view.Show(true, {u"Abc"}, 1234);
     EXPECT_EQ(view.Splitter().Position(), GDownloadView::kBarHeight);
-    EXPECT_TRUE(view.IsDownloadRunning() || !m_commands.Sent().empty());
-    ASSERT_TRUE(RunUntil([&] { return !m_commands.Sent().empty(); }));
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Abc"}, 1234}}));
+    EXPECT_TRUE(view.IsDownloadRunning() || !m_commands.Posted().empty());
+    ASSERT_TRUE(RunUntil([&] { return !m_commands.Posted().empty(); }));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Abc"}, 1234}}));
     EXPECT_EQ(m_root.Read("data/1234/1234.swf"), movie);
     ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText() == u"已完成0%"; }));
     EXPECT_EQ(view.DownloadBar().MessageText(), GDownloadBar::DownloadingText(u"Abc"));
@@ -204,7 +182,7 @@ TEST_F(DownloadViewTest, AFailedMovieIsShownInRedAndSendsNothing)
     EXPECT_EQ(view.DownloadBar().MessageText(), transfer_text::kFailed);
     view.Workflow().WaitForTasks();
     ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText() == u"已完成0%"; }));
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_FALSE(TempFileLeft(66));
 }
 
@@ -229,7 +207,7 @@ TEST_F(DownloadViewTest, TheFramesStopDownloadReachesTheViewThroughTheGroupTable
     EXPECT_FALSE(view.DownloadBar().InFailureMode());
     EXPECT_EQ(view.DownloadBar().ProgressPosition(), position);
     EXPECT_TRUE(status.rfind(u"已完成", 0) == 0);
-    EXPECT_TRUE(m_commands.Sent().empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_FALSE(TempFileLeft(5));
 }
 
@@ -241,10 +219,10 @@ TEST_F(DownloadViewTest, ASecondGameWhileTheFirstDownloadsOnlyTheLatestReports)
     view.Show(true, {u"One"}, 1);
     ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText().rfind(u"已完成", 0) == 0; }));
     view.Show(true, {u"Two"}, 2);
-    ASSERT_TRUE(RunUntil([&] { return !m_commands.Sent().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !m_commands.Posted().empty(); }));
     view.Workflow().WaitForTasks();
     ASSERT_TRUE(RunUntil([&] { return !view.DownloadBar().TimerActive(); }));
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Two"}, 2}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Two"}, 2}}));
     EXPECT_EQ(view.DownloadBar().MessageText(), GDownloadBar::DownloadingText(u"Two"));
     EXPECT_EQ(view.DownloadBar().StatusText(), u"已完成0%");
     EXPECT_FALSE(view.DownloadBar().InFailureMode());
@@ -283,11 +261,11 @@ TEST_F(DownloadViewTest, AGameThatFailedIsFetchedAgainOnTheNextRequestWhateverWe
         // The mirror is mended; the same link again, with nothing in between.
         const std::string movie = test::TestMovie(4000);
         ServeGame(id, TResponse::Ok(movie));
-        const size_t sent = m_commands.Sent().size();
+        const size_t sent = m_commands.Posted().size();
         table.ShowGroup(3, {name}, id);
-        ASSERT_TRUE(RunUntil([&] { return m_commands.Sent().size() > sent; }));
+        ASSERT_TRUE(RunUntil([&] { return m_commands.Posted().size() > sent; }));
         EXPECT_EQ(RequestsFor(moviePath), 2u);
-        EXPECT_EQ(m_commands.Sent().back(), (TSentCommand{8, {name}, id}));
+        EXPECT_EQ(m_commands.Posted().back(), (TPostedCommand{8, {name}, id}));
         EXPECT_EQ(m_root.Read("data/" + std::to_string(id) + "/" + std::to_string(id) + ".swf"), movie);
         // The bar leaves its red text for the new download and ends at 0%.
         EXPECT_TRUE(RunUntil(
@@ -310,10 +288,10 @@ TEST_F(DownloadViewTest, TheSameGameAskedForWhileItArrivesKeepsItsTransfer)
     ASSERT_TRUE(RunUntil([&] { return view.DownloadBar().StatusText().rfind(u"已完成", 0) == 0; }));
     ASSERT_TRUE(table.IsDownloadRunning());
     table.ShowGroup(3, {u"Nine"}, 9);
-    ASSERT_TRUE(RunUntil([&] { return !m_commands.Sent().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !m_commands.Posted().empty(); }));
     view.Workflow().WaitForTasks();
     EXPECT_EQ(RequestsFor(GTestServerAddresses::MoviePath(9)), 1u);
-    EXPECT_EQ(m_commands.Sent(), (std::vector<TSentCommand>{{8, {u"Nine"}, 9}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Nine"}, 9}}));
     EXPECT_EQ(m_root.Read("data/9/9.swf"), movie);
 }
 

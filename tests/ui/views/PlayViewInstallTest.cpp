@@ -81,13 +81,6 @@ public:
     std::vector<std::u16string> played;
 };
 
-class GFrameCommands : public qm::test::GRecordingCommands
-{
-public:
-    QWidget* GetFrameWindow() override { return &frame; }
-    QWidget frame;
-};
-
 class PlayViewInstallTest : public qm::test::GWidgetTest
 {
 protected:
@@ -123,7 +116,8 @@ protected:
     }
 
     qm::test::GTempFolder m_root;
-    GFrameCommands m_commands;
+    QWidget m_frame;
+    qm::test::GRecordingCommandCallback m_commands{&m_frame};
     GInstallableFactory m_hosts;
     QWidget m_pane;
 };
@@ -135,7 +129,7 @@ TEST_F(PlayViewInstallTest, WithoutPlayerTheInstallationIsOfferedOverTheFrameAnd
     ASSERT_NE(view->Window(), nullptr); // the view stays, the program goes on
     EXPECT_EQ(view->GameHost(), nullptr);
     EXPECT_NE(view->PlayBar().Window(), nullptr);
-    EXPECT_EQ(m_hosts.owners, std::vector<QWidget*>{&m_commands.frame});
+    EXPECT_EQ(m_hosts.owners, std::vector<QWidget*>{&m_frame});
 
     // Declined: the game cannot play, and the offer comes again.
     view->Show(true, {u"a"}, 7);

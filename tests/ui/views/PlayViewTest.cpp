@@ -34,7 +34,7 @@ namespace
 {
 
 using namespace qm;
-using qm::test::GRecordingCommands;
+using qm::test::GRecordingCommandCallback;
 using qm::test::TNavigation;
 
 constexpr int64_t kNow = 1'800'000'000;
@@ -93,14 +93,6 @@ public:
     std::vector<std::string> log;
 };
 
-/// Counts the stop requests on top of the recording.
-class GStopCountingCommands : public GRecordingCommands
-{
-public:
-    void StopDownload() override { ++stops; }
-    int stops = 0;
-};
-
 class PlayViewTest : public qm::test::GWidgetTest
 {
 protected:
@@ -149,7 +141,7 @@ protected:
     }
 
     qm::test::GTempFolder m_root;
-    GStopCountingCommands m_commands;
+    GRecordingCommandCallback m_commands;
     GRecordingGameFactory m_hosts;
     QWidget m_pane;
 };
@@ -175,9 +167,9 @@ TEST_F(PlayViewTest, StartOfPlayWritesTheTimeAndMarksStalePagesAfterAWeek)
         const std::u16string movie = AddGame(id, c.time);
         auto view = MakeView();
         storage::TakeLocalPagesStale();
-        const int stops = m_commands.stops;
+        const size_t stops = m_commands.CallCount("stop download");
         view->Show(true, {u"game"}, id);
-        EXPECT_EQ(m_commands.stops, stops + 1) << c.what;
+        EXPECT_EQ(m_commands.CallCount("stop download"), stops + 1) << c.what;
         EXPECT_EQ(storage::LocalPagesStale(), c.stale) << c.what;
         EXPECT_EQ(StoredTime(id), ToDecimal(kNow)) << c.what;
         EXPECT_EQ(view->MoviePath(), movie) << c.what;
@@ -189,11 +181,11 @@ TEST_F(PlayViewTest, MissingRecordIsWrittenAndTheGameNumberZeroDoesNothing)
     auto view = MakeView();
     EXPECT_EQ(m_hosts.TakeLog(), std::vector<std::string>{"0 show all"});
     view->Show(true, {}, 0);
-    EXPECT_EQ(m_commands.stops, 0);
+    EXPECT_EQ(m_commands.CallCount("stop download"), 0u);
     EXPECT_TRUE(m_hosts.TakeLog().empty());
 
     view->Show(true, {u"gone"}, 555);
-    EXPECT_EQ(m_commands.stops, 1);
+    EXPECT_EQ(m_commands.CallCount("stop download"), 1u);
     EXPECT_TRUE(storage::LocalPagesStale());
     EXPECT_EQ(StoredTime(555), ToDecimal(kNow));
     EXPECT_TRUE(view->MoviePath().empty());

@@ -28,7 +28,7 @@ namespace
 {
 
 using namespace qm;
-using qm::test::GRecordingCommands;
+using qm::test::GRecordingCommandCallback;
 using qm::test::GRecordingPageHostFactory;
 using qm::test::TNavigation;
 using Addresses = std::vector<std::u16string>;
@@ -126,7 +126,7 @@ protected:
 
     const bool m_app = (qm::test::EnsureApplication(), true); // before any widget
     qm::test::GTempFolder m_root;
-    GRecordingCommands m_commands;
+    GRecordingCommandCallback m_commands;
     GRecordingPageHostFactory m_hosts;
     QWidget m_left;
     QWidget m_main;
@@ -269,7 +269,7 @@ TEST_F(StandardViewsTest, SettingsPageNavigationsWriteTheSettingsAndAreNeverRout
     EXPECT_FALSE(callback->OnBeforeNavigate(page));
     EXPECT_FALSE(callback->OnBeforeNavigate(u"http://example.test/torvanelle_page_charts"));
     EXPECT_EQ(settings::ReadSetting(file, settings::kMainSection, settings::kServerType, u"?"), u"1");
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     // The page opens with what the page wrote.
     StartWithNewest();
     m_table->ShowGroup(2, {}, 0);
@@ -421,7 +421,7 @@ TEST_F(StandardViewsTest, ViewsAreTheTwelveInNumberOrder)
 TEST(StandardViewsCreateTest, AFailingPageHostFailsTheCreation)
 {
     qm::test::EnsureApplication();
-    GRecordingCommands commands;
+    GRecordingCommandCallback commands;
     GRecordingPageHostFactory hosts;
     std::unique_ptr<GGroupTable> table = MakeGroupTable(&commands, hosts);
     hosts.failCreate = true;

@@ -25,7 +25,7 @@ namespace
 
 using namespace qm;
 using qm::test::GPageServer;
-using qm::test::GRecordingCommands;
+using qm::test::GRecordingCommandCallback;
 using qm::test::GRecordingHandler;
 using qm::test::Settle;
 using qm::test::TPostedCommand;
@@ -170,7 +170,7 @@ protected:
     GPageServer m_server;
     // The server stands in for the catalogue.
     qm::test::GCatalogueHostGuard m_catalogue{m_server.Host16()};
-    GRecordingCommands m_commands;
+    GRecordingCommandCallback m_commands;
     GRecordingHandler m_handler;
     QWidget m_parent;
     std::unique_ptr<GBrowserWindow> m_host;
@@ -185,7 +185,7 @@ TEST_F(BrowserWindowTest, OwnNavigationIsAPostCarryingTheMarkerAndIsNeverRouted)
     // An address that would be an internal link if the page had gone there.
     m_server.Serve("/dir/torvanelle_page_charts", Page("<p id=\"here\">charts</p>"));
     ASSERT_TRUE(Open("/dir/torvanelle_page_charts"));
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
     std::vector<qm::test::TServedRequest> seen = m_server.RequestsFor("/dir/torvanelle_page_charts");
     ASSERT_EQ(seen.size(), 1u);
@@ -250,7 +250,7 @@ TEST_F(BrowserWindowTest, LinkClicksAreRoutedAndCancelled)
         if (href[0] == '@')
             href = m_server.Url(href.substr(1));
         m_server.Serve("/start.html", Page("<a id=\"x\" href=\"" + href + "\">go</a>"));
-        m_commands.posted.clear();
+        m_commands.Clear();
         m_handler.opened.clear();
         m_server.requests.clear();
         ASSERT_TRUE(Open("/start.html"));
@@ -258,14 +258,14 @@ TEST_F(BrowserWindowTest, LinkClicksAreRoutedAndCancelled)
         ASSERT_TRUE(Click("a#x"));
         if (!c.commands.empty())
         {
-            EXPECT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+            EXPECT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
         }
         if (c.toHandler)
         {
             EXPECT_TRUE(WaitFor([&] { return !m_handler.opened.empty(); }));
         }
         Settle();
-        EXPECT_EQ(m_commands.posted, c.commands);
+        EXPECT_EQ(m_commands.Posted(), c.commands);
         if (c.toHandler)
         {
             ASSERT_EQ(m_handler.opened.size(), 1u);
@@ -295,9 +295,9 @@ TEST_F(BrowserWindowTest, NewWindowLinksAreRoutedOnceAndOpenNoWindow)
     ASSERT_TRUE(Open("/start.html"));
 
     ASSERT_TRUE(Click("a#in"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
     Settle();
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{4, {}, 0}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{4, {}, 0}}));
     EXPECT_TRUE(m_handler.opened.empty());
     EXPECT_EQ(m_host->OpenWindows(), 0);
     EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }));
@@ -307,7 +307,7 @@ TEST_F(BrowserWindowTest, NewWindowLinksAreRoutedOnceAndOpenNoWindow)
     Settle();
     EXPECT_EQ(m_handler.opened,
               (std::vector<std::u16string>{QString::fromStdString(external).toStdU16String()}));
-    EXPECT_EQ(m_commands.posted.size(), 1u);
+    EXPECT_EQ(m_commands.Posted().size(), 1u);
     EXPECT_EQ(m_host->OpenWindows(), 0);
     EXPECT_TRUE(m_server.RequestsFor("/elsewhere.html").empty());
     EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
@@ -322,7 +322,7 @@ TEST_F(BrowserWindowTest, SearchPageAskedForInANewWindowOpensOne)
     ASSERT_TRUE(Click("a#s"));
     EXPECT_TRUE(WaitFor([&] { return !m_server.RequestsFor("/search.php?keyword=a").empty(); }));
     EXPECT_EQ(m_host->OpenWindows(), 1);
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
     // Closing the window ends it; the host forgets it.
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -347,12 +347,12 @@ TEST_F(BrowserWindowTest, PopupsThatNeverNavigateAreDroppedAfterTheirTimeOut)
     ASSERT_TRUE(Click("#b"));
     EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }, 10000));
     EXPECT_EQ(m_host->OpenWindows(), 0);
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
     // A script's window for an internal link is routed like a click.
     ASSERT_TRUE(Click("#c"));
-    EXPECT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"old"}, 0}}));
+    EXPECT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{6, {u"old"}, 0}}));
     EXPECT_TRUE(WaitFor([&] { return m_host->NewWindowsWaiting() == 0; }));
     EXPECT_EQ(m_host->OpenWindows(), 0);
 }
@@ -380,12 +380,12 @@ TEST_F(BrowserWindowTest, FramesAreFilteredButAboutBlankLoads)
                                         "<iframe id=\"search\" src=\"/f/search.php?q=1\"></iframe>"));
     m_server.Serve("/f/search.php?q=1", Page("<p>found</p>"));
     ASSERT_TRUE(Open("/frames.html"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
     ASSERT_TRUE(WaitFor([&] { return !m_server.RequestsFor("/f/search.php?q=1").empty(); }));
     Settle();
     // The inner frame's internal link was routed and cancelled; the search
     // frame loaded.
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{7, {}, 0}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{7, {}, 0}}));
     EXPECT_TRUE(m_handler.opened.empty());
     EXPECT_TRUE(m_server.RequestsFor("/f/torvanelle_page_tuijian").empty());
 
@@ -415,7 +415,7 @@ TEST_F(BrowserWindowTest, FramesAreFilteredButAboutBlankLoads)
     for (const std::u16string& asked : route.asked)
         EXPECT_NE(U8(asked), "about:blank");
     EXPECT_TRUE(m_handler.opened.empty());
-    EXPECT_EQ(m_commands.posted.size(), 1u);
+    EXPECT_EQ(m_commands.Posted().size(), 1u);
 }
 
 TEST_F(BrowserWindowTest, SearchFormPostLoadsInThePageAndOtherPostsAreRouted)
@@ -440,16 +440,16 @@ TEST_F(BrowserWindowTest, SearchFormPostLoadsInThePageAndOtherPostsAreRouted)
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].body, "keyword=abc");
     EXPECT_EQ(CurrentUrl(), m_server.Url("/search.php"));
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
 
     // A form posting anywhere else is routed like a click.
     m_server.Serve("/start.html", withAction("/post/torvanelle_caregory_9"));
     ASSERT_TRUE(Open("/start.html"));
     ASSERT_TRUE(Run("document.getElementById('f').submit(); 0"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
     Settle();
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{5, {u"9"}, 0}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{5, {u"9"}, 0}}));
     EXPECT_TRUE(m_server.RequestsFor("/post/torvanelle_caregory_9").empty());
 }
 
@@ -466,7 +466,7 @@ TEST_F(BrowserWindowTest, CallbackLetsNavigationsPassUnrouted)
     EXPECT_TRUE(WaitFor([&] { return CurrentUrl() == m_server.Url("/c/torvanelle_caregory_3"); }));
     EXPECT_EQ(pass.asked, (std::vector<std::u16string>{m_server.Url16("/c/torvanelle_caregory_3")}));
     EXPECT_EQ(m_server.RequestsFor("/c/torvanelle_caregory_3")[0].method, "GET");
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
 }
 
@@ -477,10 +477,10 @@ TEST_F(BrowserWindowTest, CallbackAnsweringTrueLeavesRoutingAsUsual)
     m_server.Serve("/start.html", Page("<a id=\"x\" href=\"/c/torvanelle_caregory_3\">go</a>"));
     ASSERT_TRUE(Open("/start.html"));
     ASSERT_TRUE(Click("a#x"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
     Settle();
     EXPECT_EQ(route.asked.size(), 1u);
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{5, {u"3"}, 0}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{5, {u"3"}, 0}}));
     EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
 }
 
@@ -494,13 +494,13 @@ TEST_F(BrowserWindowTest, CodePageEscapesReachTheRouterByteForByte)
     ASSERT_TRUE(Open("/start.html"));
     ASSERT_TRUE(Click("a#x"));
     ASSERT_TRUE(Click("a#y"));
-    ASSERT_TRUE(WaitFor([&] { return m_commands.posted.size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return m_commands.Posted().size() >= 2; }));
     Settle();
-    ASSERT_EQ(m_commands.posted.size(), 2u);
-    EXPECT_EQ(m_commands.posted[0], (TPostedCommand{3, {u"测试"}, 5}));
+    ASSERT_EQ(m_commands.Posted().size(), 2u);
+    EXPECT_EQ(m_commands.Posted()[0], (TPostedCommand{3, {u"测试"}, 5}));
     // Three UTF-8 bytes read as code page 936: not the character 测.
-    EXPECT_EQ(m_commands.posted[1].number, 6);
-    EXPECT_NE(m_commands.posted[1].arguments, Args{u"测"});
+    EXPECT_EQ(m_commands.Posted()[1].number, 6);
+    EXPECT_NE(m_commands.Posted()[1].arguments, Args{u"测"});
 }
 
 TEST_F(BrowserWindowTest, LocalPagesLoadPlainly)
@@ -514,8 +514,8 @@ TEST_F(BrowserWindowTest, LocalPagesLoadPlainly)
     EXPECT_TRUE(m_lastOk);
     EXPECT_EQ(CurrentUrl(), "file://" + file);
     ASSERT_TRUE(Click("a#x"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{6, {u"new"}, 0}}));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{6, {u"new"}, 0}}));
 }
 
 } // namespace
@@ -609,7 +609,7 @@ TEST_F(BrowserWindowTest, ReloadAndHistoryAreNotRouted)
     Settle();
     EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
     EXPECT_TRUE(m_handler.opened.empty());
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
 }
 
 TEST_F(BrowserWindowTest, CrashedRendererIsReloadedButNotInALoop)
@@ -714,7 +714,7 @@ TEST_F(BrowserWindowTest, NothingButWebAddressesReachesTheDesktopWhateverThePath
         Settle(500);
         EXPECT_TRUE(desktop.opened.empty()) << desktop.opened.front();
         EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
-        EXPECT_TRUE(m_commands.posted.empty());
+        EXPECT_TRUE(m_commands.Posted().empty());
         EXPECT_EQ(m_host->OpenWindows(), 0);
         EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
         desktop.opened.clear();
@@ -776,7 +776,7 @@ TEST_F(BrowserWindowTest, NoWindowAndNoHandOverWithoutTheUsersClick)
     EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
     EXPECT_EQ(m_host->OpenWindows(), 0);
     EXPECT_EQ(m_host->NewWindowsWaiting(), 0);
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_server.RequestsFor("/search.php?k=1").empty());
     EXPECT_EQ(CurrentUrl(), m_server.Url("/pushy.html"));
     // Clicking from a script is the page's doing, not the user's.
@@ -834,7 +834,7 @@ TEST_F(BrowserWindowTest, OneWindowOrHandOverForEachClick)
     ASSERT_TRUE(WaitFor([&] { return m_handler.opened.size() == 3; }));
     Settle(800);
     EXPECT_EQ(m_handler.opened.size(), 3u);
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_EQ(CurrentUrl(), m_server.Url("/start.html"));
 }
 
@@ -943,7 +943,7 @@ TEST_F(BrowserWindowTest, RedirectsFollowTheRulesOfAClick)
             EXPECT_EQ(body.indexOf(QStringLiteral("secret words")), -1);
         }
         EXPECT_TRUE(m_handler.opened.empty()) << U8(m_handler.opened.front());
-        EXPECT_TRUE(m_commands.posted.empty());
+        EXPECT_TRUE(m_commands.Posted().empty());
     }
 }
 

@@ -762,7 +762,7 @@ TEST_F(FlashWindowTest, PlayViewPlaysEachGameInAFreshHostAndReplaysTheLast)
         ini::WriteString(record, u"main", u"name", u"game");
         ini::WriteString(record, u"main", u"swf", u"game.swf");
     }
-    qm::test::GRecordingCommands commands;
+    qm::test::GRecordingCommandCallback commands;
     qm::test::GRecordingHandler handler;
     GBrowserWindowFactory hosts(&handler);
     GPlayView view(&commands, hosts);
@@ -805,7 +805,7 @@ TEST_F(FlashWindowTest, TheNextGameTakesASpareHostWithNothingOfTheLast)
 {
     AddGame(8001, TestMovie("counter.swf"));
     AddGame(8002, TestMovie("last_frame.swf"));
-    qm::test::GRecordingCommands commands;
+    qm::test::GRecordingCommandCallback commands;
     qm::test::GRecordingHandler handler;
     GBrowserWindowFactory hosts(&handler);
     GPlayView view(&commands, hosts);

@@ -29,7 +29,7 @@ namespace
 
 using namespace qm;
 using qm::test::GPageServer;
-using qm::test::GRecordingCommands;
+using qm::test::GRecordingCommandCallback;
 using qm::test::GRecordingHandler;
 using qm::test::Settle;
 using qm::test::TPostedCommand;
@@ -113,7 +113,7 @@ protected:
 
     qm::test::GTempFolder m_root;
     GPageServer m_server;
-    GRecordingCommands m_commands;
+    GRecordingCommandCallback m_commands;
     GRecordingHandler m_handler;
     GBrowserWindowFactory m_hosts{&m_handler};
     QWidget m_left;
@@ -140,8 +140,8 @@ TEST_F(ViewsOnWebEngineTest, SettingsPageNavigationsAreNeverRoutedAndWriteTheSet
     view.Show(true, {}, 0);
     ASSERT_TRUE(watch.WaitForLoad(before, "file://" + Html() + "config.html?serverType=0_fastClose=1"))
         << watch.Url();
-    ASSERT_EQ(m_commands.paneWindows.size(), 1u);
-    EXPECT_EQ(m_commands.paneWindows[0], std::make_pair(2, window));
+    ASSERT_EQ(m_commands.PaneWindows().size(), 1u);
+    EXPECT_EQ(m_commands.PaneWindows()[0], std::make_pair(2, window));
 
     before = watch.finished;
     ASSERT_TRUE(watch.Click("a#set"));
@@ -167,7 +167,7 @@ TEST_F(ViewsOnWebEngineTest, SettingsPageNavigationsAreNeverRoutedAndWriteTheSet
     EXPECT_TRUE(watch.WaitForUrl(m_server.Url("/x.html")));
     Settle();
 
-    EXPECT_TRUE(m_commands.posted.empty());
+    EXPECT_TRUE(m_commands.Posted().empty());
     EXPECT_TRUE(m_handler.opened.empty());
 }
 
@@ -199,9 +199,9 @@ TEST_F(ViewsOnWebEngineTest, GeneratedLocalPageLinksBecomePlayCommands)
     ASSERT_TRUE(local.WaitForUrl("file://" + Html() + "local_new.html"));
     ASSERT_TRUE(WaitFor([&] { return local.finished > 0; }));
     ASSERT_TRUE(local.Click("a.game"));
-    ASSERT_TRUE(WaitFor([&] { return !m_commands.posted.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
     Settle();
-    EXPECT_EQ(m_commands.posted, (std::vector<TPostedCommand>{{8, {u"Star Game"}, 31}}));
+    EXPECT_EQ(m_commands.Posted(), (std::vector<TPostedCommand>{{8, {u"Star Game"}, 31}}));
     EXPECT_EQ(local.Url(), "file://" + Html() + "local_new.html");
     EXPECT_TRUE(m_handler.opened.empty());
 

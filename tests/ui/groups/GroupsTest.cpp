@@ -69,4 +69,26 @@ TEST(GroupsTest, NineGroupsInTableOrderWithTheirViewsAndArguments)
     }
 }
 
+template <class TGroup>
+void ExpectGroupAt(const std::vector<std::unique_ptr<GGroupBase>>& groups, size_t index, int command)
+{
+    ASSERT_LT(index, groups.size());
+    EXPECT_NE(dynamic_cast<const TGroup*>(groups[index].get()), nullptr) << "place " << index;
+    EXPECT_EQ(TGroup().GetId(), command);
+}
+
+TEST(GroupsTest, TheNamedGroupsAreTheTablesRowsInOrder)
+{
+    const std::vector<std::unique_ptr<GGroupBase>> groups = MakeStandardGroups();
+    ExpectGroupAt<GAboutGroup>(groups, 0, command::kAbout);
+    ExpectGroupAt<GConfigGroup>(groups, 1, command::kConfig);
+    ExpectGroupAt<GDownloadGroup>(groups, 2, command::kDownload);
+    ExpectGroupAt<GEverydayGroup>(groups, 3, command::kEveryday);
+    ExpectGroupAt<GListGroup>(groups, 4, command::kList);
+    ExpectGroupAt<GLocalGroup>(groups, 5, command::kLocal);
+    ExpectGroupAt<GNewestGroup>(groups, 6, command::kNewest);
+    ExpectGroupAt<GPlayGroup>(groups, 7, command::kPlay);
+    ExpectGroupAt<GSearchGroup>(groups, 8, command::kSearch);
+}
+
 } // namespace

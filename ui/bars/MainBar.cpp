@@ -8,6 +8,7 @@
 #include "ui/controls/DrawContext.h"
 #include "ui/controls/Resources.h"
 #include "ui/frame/EmptyBar.h"
+#include "ui/frame/FramePainter.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -97,23 +98,19 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        QWidget* frame = m_callback != nullptr ? m_callback->GetFrameWindow() : nullptr;
-        if (frame == nullptr)
-        {
-            return;
-        }
-        QPainter painter(this);
-        GDrawContext dc(painter);
-        const QRect client = rect();
-        dc.FillBarGradient(*this, *frame, client);
-        dc.HorizontalLine(dc.BorderPen(), client.left(), client.left() + client.width(),
-                          client.top() + client.height() - 1);
-        if (!search.empty() && search[0].window && search[0].window->isVisible())
-        {
-            const QRect box = search[0].window->geometry();
-            dc.FrameRect(dc.BorderPen(), box.x() - 1, box.y() - 1, box.x() + box.width() + 1,
-                         box.y() + box.height() + 1);
-        }
+        PaintFrameBar(*this, m_callback, EBarFill::kFrameGradient,
+                      [this](QPainter&, GDrawContext& dc)
+                      {
+                          const QRect client = rect();
+                          dc.HorizontalLine(dc.BorderPen(), client.left(), client.left() + client.width(),
+                                            client.top() + client.height() - 1);
+                          if (!search.empty() && search[0].window && search[0].window->isVisible())
+                          {
+                              const QRect box = search[0].window->geometry();
+                              dc.FrameRect(dc.BorderPen(), box.x() - 1, box.y() - 1,
+                                           box.x() + box.width() + 1, box.y() + box.height() + 1);
+                          }
+                      });
     }
 
 private:
@@ -157,8 +154,9 @@ struct GMainBar::TImpl
     std::unique_ptr<GBitmapButton> submit;
     std::unique_ptr<GEmptyBar> keywordHost;
     std::unique_ptr<GSearchEdit> keyword;
+    // Members go from the last: the search type list first, the tabs last,
+    // all before the bar's widget.
     std::unique_ptr<GSearchComboBox> searchType;
-    QPointer<GMainBarWindow> window;
 };
 
 GMainBar::GMainBar(GCommandCallback* callback) : m_impl(std::make_unique<TImpl>())
@@ -174,28 +172,16 @@ GMainBar::GMainBar(GCommandCallback* callback) : m_impl(std::make_unique<TImpl>(
     m_impl->searchType = std::make_unique<GSearchComboBox>(callback);
 }
 
-GMainBar::~GMainBar()
-{
-    // The controls go first, then the bar's window.
-    m_impl->searchType.reset();
-    m_impl->keyword.reset();
-    m_impl->keywordHost.reset();
-    m_impl->submit.reset();
-    for (auto& tab : m_impl->tabs)
-    {
-        tab.reset();
-    }
-    delete m_impl->window.data();
-}
+GMainBar::~GMainBar() = default;
 
 bool GMainBar::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->window)
+    GMainBarWindow* window =
+        MakeWindow(parent, [&] { return new GMainBarWindow(parent, m_impl->callback, *this); });
+    if (window == nullptr)
     {
         return false;
     }
-    auto* window = new GMainBarWindow(parent, m_impl->callback, *this);
-    m_impl->window = window;
 
     for (int i = 0; i < kTabCount; ++i)
     {
@@ -240,11 +226,6 @@ bool GMainBar::Create(QWidget* parent)
     return true;
 }
 
-QWidget* GMainBar::Window() const
-{
-    return m_impl->window.data();
-}
-
 void GMainBar::HighlightTab(int command)
 {
     if (command == command::kDownload || command == command::kPlay)
@@ -264,7 +245,7 @@ GMainBar::TSearchQuery GMainBar::GetSearchQuery() const
 
 void GMainBar::LayOut()
 {
-    GMainBarWindow* window = m_impl->window.data();
+    auto* window = static_cast<GMainBarWindow*>(Window());
     if (window == nullptr)
     {
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@ class GSearchEdit;
 /// search area (keyword box, search-type list, submit button) that sends the
 /// search command. It lays itself out on every resize, hiding what does not
 /// fit, and paints its background with the frame's gradient.
-class GMainBar
+class GMainBar : public GWindowOwner<QWidget>
 {
 public:
     static constexpr int kTabCount = 5;
@@ -45,14 +47,12 @@ public:
 
     /// `callback` (not owned) may be null: then nothing is sent.
     explicit GMainBar(GCommandCallback* callback);
+    /// The controls go first, then the bar.
     ~GMainBar();
-    GMainBar(const GMainBar&) = delete;
-    GMainBar& operator=(const GMainBar&) = delete;
 
     /// Makes the bar and its controls in `parent`; false when any control
     /// cannot be made (a missing image).
     bool Create(QWidget* parent);
-    QWidget* Window() const;
 
     /// Marks the tab of that command as current (3 and 8 mark the current-game
     /// tab); a number without a tab marks none.

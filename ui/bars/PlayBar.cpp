@@ -37,11 +37,12 @@ public:
     };
 
     TImpl(GPlayBar& bar, GCommandCallback* c, GPlayBarCallback* cb)
-        : replay(2031, &bar, 1), pause(2032, &bar, 2), fullScreen(2033, &bar, 2), explain(2034, &bar, 1),
-          commands(c), callback(cb)
+        : owner(bar), replay(2031, &bar, 1), pause(2032, &bar, 2), fullScreen(2033, &bar, 2),
+          explain(2034, &bar, 1), commands(c), callback(cb)
     {
     }
 
+    GPlayBar& owner;
     std::vector<TLayoutItem> layout;
     GBitmapButton replay;
     GBitmapButton pause;
@@ -50,11 +51,10 @@ public:
     GCommandCallback* commands;
     GPlayBarCallback* callback;
     GReplayQuestion question = AskReplay;
-    QPointer<QWidget> window;
 
     bool AddButton(GBitmapButton& button, const char16_t* text, int id)
     {
-        if (!button.Create(window, text, id, 0))
+        if (!button.Create(owner.Window(), text, id, 0))
             return false;
         layout.push_back({&button, button.ImageWidth(), button.ImageHeight()});
         return true;
@@ -63,7 +63,8 @@ public:
     /// One centred row without gaps.
     void LayOut()
     {
-        if (!window)
+        QWidget* window = owner.Window();
+        if (window == nullptr)
             return;
         int total = 0;
         int height = 0;
@@ -167,34 +168,25 @@ GPlayBar::GPlayBar(GCommandCallback* commands, GPlayBarCallback* callback)
 {
 }
 
-GPlayBar::~GPlayBar()
-{
-    delete m_impl->window.data();
-}
+GPlayBar::~GPlayBar() = default;
 
 bool GPlayBar::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->window)
+    QWidget* window = MakeWindow(parent, [&] { return new TImpl::TWidget(*m_impl, parent); });
+    if (window == nullptr)
         return false;
-    auto* window = new TImpl::TWidget(*m_impl, parent);
     window->setAutoFillBackground(true);
-    m_impl->window = window;
     if (!m_impl->AddButton(m_impl->replay, u"再玩一次", kReplayId) ||
         !m_impl->AddButton(m_impl->fullScreen, u"全屏游戏", kFullScreenId) ||
         !m_impl->AddButton(m_impl->explain, u"游戏说明", kExplainId))
     {
         m_impl->layout.clear();
-        delete window;
+        DeleteWindow();
         return false;
     }
     window->show();
     m_impl->LayOut();
     return true;
-}
-
-QWidget* GPlayBar::Window() const
-{
-    return m_impl->window.data();
 }
 
 void GPlayBar::OnCommand(int controlId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <functional>
 #include <memory>
 
@@ -28,7 +30,7 @@ protected:
 /// (replay, after asking), "全屏游戏" (full screen, or leaving it) and
 /// "游戏说明" (the explanation panel on or off). A pause button exists but
 /// gets no window.
-class GPlayBar
+class GPlayBar : public GWindowOwner<QWidget>
 {
 public:
     /// Control ids of the buttons.
@@ -45,13 +47,10 @@ public:
     /// need them do nothing).
     GPlayBar(GCommandCallback* commands, GPlayBarCallback* callback);
     ~GPlayBar();
-    GPlayBar(const GPlayBar&) = delete;
-    GPlayBar& operator=(const GPlayBar&) = delete;
 
     /// Makes the bar (visible) in `parent` with its buttons; false without a
     /// parent, when already made or when a button cannot be made.
     bool Create(QWidget* parent);
-    QWidget* Window() const;
 
     /// Carries out a button's command as if it had been clicked.
     void OnCommand(int controlId);

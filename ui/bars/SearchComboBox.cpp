@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QPointer>
 
 namespace qm
 {
@@ -39,7 +38,6 @@ private:
 struct GSearchComboBox::TImpl
 {
     GCommandCallback* callback = nullptr;
-    QPointer<GSearchTypeList> list;
 };
 
 GSearchComboBox::GSearchComboBox(GCommandCallback* callback) : m_impl(std::make_unique<TImpl>())
@@ -47,34 +45,23 @@ GSearchComboBox::GSearchComboBox(GCommandCallback* callback) : m_impl(std::make_
     m_impl->callback = callback;
 }
 
-GSearchComboBox::~GSearchComboBox()
-{
-    delete m_impl->list.data();
-}
+GSearchComboBox::~GSearchComboBox() = default;
 
 bool GSearchComboBox::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->list)
-    {
-        return false;
-    }
-    m_impl->list = new GSearchTypeList(parent, m_impl->callback);
-    m_impl->list->show();
-    return true;
-}
-
-QComboBox* GSearchComboBox::Window() const
-{
-    return m_impl->list.data();
+    QComboBox* list = MakeWindow(parent, [&] { return new GSearchTypeList(parent, m_impl->callback); });
+    if (list != nullptr)
+        list->show();
+    return list != nullptr;
 }
 
 int GSearchComboBox::SelectedIndex() const
 {
-    if (!m_impl->list)
+    if (Window() == nullptr)
     {
         return 0;
     }
-    const int index = m_impl->list->currentIndex();
+    const int index = Window()->currentIndex();
     return index < 0 ? 0 : index;
 }
 

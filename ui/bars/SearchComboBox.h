@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <memory>
 
 class QComboBox;
@@ -12,19 +14,16 @@ class GCommandCallback;
 
 /// The main bar's search-type list: a drop-down list that sends the search
 /// command on Enter.
-class GSearchComboBox
+class GSearchComboBox : public GWindowOwner<QComboBox>
 {
 public:
     /// `callback` (not owned) may be null: then Enter sends nothing.
     explicit GSearchComboBox(GCommandCallback* callback);
     ~GSearchComboBox();
-    GSearchComboBox(const GSearchComboBox&) = delete;
-    GSearchComboBox& operator=(const GSearchComboBox&) = delete;
 
     /// Makes the list in `parent`. False without a parent or when already
     /// created.
     bool Create(QWidget* parent);
-    QComboBox* Window() const;
 
     /// Index of the selected entry; 0 when the list does not exist or has no
     /// selection.

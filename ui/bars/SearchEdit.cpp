@@ -79,7 +79,6 @@ private:
 struct GSearchEdit::TImpl
 {
     GCommandCallback* callback = nullptr;
-    QPointer<GSearchLineEdit> edit;
 };
 
 GSearchEdit::GSearchEdit(GCommandCallback* callback) : m_impl(std::make_unique<TImpl>())
@@ -87,35 +86,24 @@ GSearchEdit::GSearchEdit(GCommandCallback* callback) : m_impl(std::make_unique<T
     m_impl->callback = callback;
 }
 
-GSearchEdit::~GSearchEdit()
-{
-    delete m_impl->edit.data();
-}
+GSearchEdit::~GSearchEdit() = default;
 
 bool GSearchEdit::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->edit)
-    {
-        return false;
-    }
-    m_impl->edit = new GSearchLineEdit(parent, m_impl->callback);
-    m_impl->edit->show();
-    return true;
-}
-
-QLineEdit* GSearchEdit::Window() const
-{
-    return m_impl->edit.data();
+    QLineEdit* edit = MakeWindow(parent, [&] { return new GSearchLineEdit(parent, m_impl->callback); });
+    if (edit != nullptr)
+        edit->show();
+    return edit != nullptr;
 }
 
 std::u16string GSearchEdit::Text() const
 {
-    return m_impl->edit ? m_impl->edit->text().toStdU16String() : std::u16string();
+    return Window() != nullptr ? Window()->text().toStdU16String() : std::u16string();
 }
 
 bool GSearchEdit::ShowsCueText() const
 {
-    return m_impl->edit && m_impl->edit->ShowsCue();
+    return Window() != nullptr && static_cast<const GSearchLineEdit*>(Window())->ShowsCue();
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <QFont>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@ bool PostSearchOnEnter(QKeyEvent* event, GCommandCallback* callback);
 /// The main bar's keyword box: a borderless line edit that sends the search
 /// command on Enter and shows a grey cue text while it is empty and
 /// unfocused.
-class GSearchEdit
+class GSearchEdit : public GWindowOwner<QLineEdit>
 {
 public:
     static constexpr char16_t kCueText[] = u"输入要查找的关键字";
@@ -33,13 +35,10 @@ public:
     /// `callback` (not owned) may be null: then Enter sends nothing.
     explicit GSearchEdit(GCommandCallback* callback);
     ~GSearchEdit();
-    GSearchEdit(const GSearchEdit&) = delete;
-    GSearchEdit& operator=(const GSearchEdit&) = delete;
 
     /// Makes the edit in `parent` (its host). False without a parent or when
     /// already created.
     bool Create(QWidget* parent);
-    QLineEdit* Window() const;
 
     /// The whole text; empty when the box does not exist.
     std::u16string Text() const;

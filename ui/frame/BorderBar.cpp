@@ -24,7 +24,7 @@ struct GBorderBar::TImpl
                                Has(side::kBottom) ? -1 : 0);
     }
 
-    void LayOut()
+    void LayOut(QWidget* window)
     {
         if (window != nullptr && child != nullptr)
         {
@@ -34,7 +34,6 @@ struct GBorderBar::TImpl
 
     std::uint8_t sides;
     QPointer<QWidget> child;
-    QPointer<QWidget> window;
 };
 
 class GBorderBar::TImpl::TWidget : public QWidget
@@ -43,7 +42,7 @@ public:
     TWidget(QWidget* parent, GBorderBar::TImpl* impl) : QWidget(parent), m_impl(impl) {}
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_impl->LayOut(); }
+    void resizeEvent(QResizeEvent*) override { m_impl->LayOut(this); }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -64,46 +63,29 @@ private:
 
 GBorderBar::GBorderBar(std::uint8_t sides) : m_impl(std::make_unique<TImpl>(sides)) {}
 
-GBorderBar::~GBorderBar()
-{
-    QWidget* window = m_impl->window.data();
-    m_impl->window = nullptr;
-    delete window;
-}
+GBorderBar::~GBorderBar() = default;
 
 bool GBorderBar::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->window != nullptr)
-    {
-        return false;
-    }
-    auto* widget = new TImpl::TWidget(parent, m_impl.get());
-    widget->setGeometry(parent->rect());
-    m_impl->window = widget;
-    widget->show();
-    return true;
-}
-
-QWidget* GBorderBar::Window() const
-{
-    return m_impl->window.data();
+    return MakeFillingWindow(parent, [&] { return new TImpl::TWidget(parent, m_impl.get()); });
 }
 
 void GBorderBar::SetChild(QWidget* child)
 {
     m_impl->child = child;
-    if (child != nullptr && m_impl->window != nullptr && child->parentWidget() != m_impl->window)
+    QWidget* window = Window();
+    if (child != nullptr && window != nullptr && child->parentWidget() != window)
     {
         // Re-parenting hides a widget: keep hidden only what was hidden on
         // purpose.
         const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        child->setParent(m_impl->window);
+        child->setParent(window);
         if (!hidden)
         {
             child->show();
         }
     }
-    m_impl->LayOut();
+    m_impl->LayOut(window);
 }
 
 QWidget* GBorderBar::Child() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -20,16 +22,13 @@ inline constexpr std::uint8_t kAll = 15;
 
 /// A container for one child window (a pane's view) with a 1-pixel orange
 /// border on the chosen sides; the child fills the rest.
-class GBorderBar
+class GBorderBar : public GWindowOwner<QWidget>
 {
 public:
     explicit GBorderBar(std::uint8_t sides);
     ~GBorderBar();
-    GBorderBar(const GBorderBar&) = delete;
-    GBorderBar& operator=(const GBorderBar&) = delete;
 
     bool Create(QWidget* parent);
-    QWidget* Window() const;
 
     /// Takes `child` as the contained window (re-parenting it into the bar
     /// when needed) and lays it out at once. Null clears the child.

@@ -2,6 +2,7 @@
 
 #include "ui/CommandCallback.h"
 #include "ui/controls/DrawContext.h"
+#include "ui/frame/FramePainter.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -25,9 +26,7 @@ struct GEmptyBar::TImpl
 
     TImpl(GCommandCallback* cb, bool cream, bool edit) : callback(cb), creamFill(cream), editHost(edit) {}
 
-    QWidget* Frame() const { return callback != nullptr ? callback->GetFrameWindow() : nullptr; }
-
-    void LayOut()
+    void LayOut(QWidget* window)
     {
         if (!editHost || window == nullptr)
         {
@@ -58,7 +57,6 @@ struct GEmptyBar::TImpl
     GCommandCallback* callback;
     bool creamFill;
     bool editHost;
-    QPointer<QWidget> window;
 };
 
 class GEmptyBar::TImpl::TWidget : public QWidget
@@ -67,38 +65,23 @@ public:
     TWidget(QWidget* parent, GEmptyBar::TImpl* impl) : QWidget(parent), m_impl(impl) {}
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_impl->LayOut(); }
+    void resizeEvent(QResizeEvent*) override { m_impl->LayOut(this); }
 
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::ChildPolished)
         {
-            m_impl->LayOut();
+            m_impl->LayOut(this);
         }
         return QWidget::event(event);
     }
 
     void paintEvent(QPaintEvent*) override
     {
-        QWidget* frame = m_impl->Frame();
-        if (frame == nullptr)
-        {
-            return;
-        }
-        QPainter painter(this);
-        GDrawContext dc(painter);
-        if (m_impl->editHost)
-        {
-            painter.fillRect(rect(), palette().color(QPalette::Base));
-        }
-        else if (m_impl->creamFill)
-        {
-            dc.CreamFill(rect());
-        }
-        else
-        {
-            dc.FillBarGradient(*this, *frame, rect());
-        }
+        const EBarFill fill = m_impl->editHost    ? EBarFill::kWindowBase
+                              : m_impl->creamFill ? EBarFill::kCream
+                                                  : EBarFill::kFrameGradient;
+        PaintFrameBar(*this, m_impl->callback, fill);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -119,29 +102,11 @@ GEmptyBar::GEmptyBar(GCommandCallback* callback, bool creamFill, bool editHost)
 {
 }
 
-GEmptyBar::~GEmptyBar()
-{
-    QWidget* window = m_impl->window.data();
-    m_impl->window = nullptr;
-    delete window;
-}
+GEmptyBar::~GEmptyBar() = default;
 
 bool GEmptyBar::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->window != nullptr)
-    {
-        return false;
-    }
-    auto* widget = new TImpl::TWidget(parent, m_impl.get());
-    widget->setGeometry(parent->rect());
-    m_impl->window = widget;
-    widget->show();
-    return true;
-}
-
-QWidget* GEmptyBar::Window() const
-{
-    return m_impl->window.data();
+    return MakeFillingWindow(parent, [&] { return new TImpl::TWidget(parent, m_impl.get()); });
 }
 
 bool GEmptyBar::IsEditHost() const
@@ -156,7 +121,7 @@ bool GEmptyBar::IsCreamFill() const
 
 void GEmptyBar::LayOut()
 {
-    m_impl->LayOut();
+    m_impl->LayOut(Window());
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <memory>
 
 class QWidget;
@@ -12,16 +14,13 @@ class GCommandCallback;
 /// A plain window that only paints: the frame gradient, a cream fill, or (as
 /// the host of an edit) the window colour. In edit-host mode it centres its
 /// first child widget vertically by the text height of its font.
-class GEmptyBar
+class GEmptyBar : public GWindowOwner<QWidget>
 {
 public:
     GEmptyBar(GCommandCallback* callback, bool creamFill, bool editHost);
     ~GEmptyBar();
-    GEmptyBar(const GEmptyBar&) = delete;
-    GEmptyBar& operator=(const GEmptyBar&) = delete;
 
     bool Create(QWidget* parent);
-    QWidget* Window() const;
 
     bool IsEditHost() const;
     bool IsCreamFill() const;

@@ -1,8 +1,10 @@
 #include "ui/frame/FramePainter.h"
 
+#include "ui/CommandCallback.h"
 #include "ui/controls/DrawContext.h"
 
 #include <QPainter>
+#include <QWidget>
 
 namespace qm
 {
@@ -108,6 +110,30 @@ void PaintFrameBorders(GDrawContext& dc, const QRect& window, const QRect& clien
     PaintFrameRightBorder(dc, window, client);
     PaintFrameTopBorder(dc, window, client);
     PaintFrameBottomBorder(dc, window, client);
+}
+
+void PaintFrameBar(QWidget& bar, GCommandCallback* callback, EBarFill fill,
+                   const std::function<void(QPainter&, GDrawContext&)>& paintOver)
+{
+    QWidget* frame = callback != nullptr ? callback->GetFrameWindow() : nullptr;
+    if (frame == nullptr)
+        return;
+    QPainter painter(&bar);
+    GDrawContext dc(painter);
+    switch (fill)
+    {
+    case EBarFill::kFrameGradient:
+        dc.FillBarGradient(bar, *frame, bar.rect());
+        break;
+    case EBarFill::kCream:
+        dc.CreamFill(bar.rect());
+        break;
+    case EBarFill::kWindowBase:
+        painter.fillRect(bar.rect(), bar.palette().color(QPalette::Base));
+        break;
+    }
+    if (paintOver)
+        paintOver(painter, dc);
 }
 
 } // namespace qm

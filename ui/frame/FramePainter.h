@@ -1,11 +1,31 @@
 #pragma once
 
 #include <QRect>
+#include <functional>
+
+class QPainter;
+class QWidget;
 
 namespace qm
 {
 
+class GCommandCallback;
 class GDrawContext;
+
+/// What a bar of the frame window is filled with before anything else.
+enum class EBarFill
+{
+    kFrameGradient, ///< the frame gradient, measured against the frame window
+    kCream,         ///< the cream of the bottom bar
+    kWindowBase,    ///< the palette's base colour (behind an edit)
+};
+
+/// Paints a bar of the frame window: its whole rectangle filled as `fill`
+/// says, then `paintOver` (if any) with the same painter. The gradient lines
+/// up with the frame window's, so nothing is painted while the command
+/// interface gives no frame window.
+void PaintFrameBar(QWidget& bar, GCommandCallback* callback, EBarFill fill,
+                   const std::function<void(QPainter&, GDrawContext&)>& paintOver = {});
 
 /// Painters of the frame's four outer borders. `window` is the frame's window
 /// rectangle and `client` its client rectangle, both in window coordinates

@@ -4,6 +4,7 @@
 #include "ui/controls/BitmapButton.h"
 #include "ui/controls/DrawContext.h"
 #include "ui/controls/Resources.h"
+#include "ui/frame/FramePainter.h"
 #include "ui/frame/SysCommand.h"
 
 #include <QAbstractButton>
@@ -99,7 +100,6 @@ struct GTitleBar::TImpl
     std::vector<TEntry> layout;
     bool maximized = false;
     QPixmap logo = KeyedPixmap(resource::kLogo);
-    QPointer<QWidget> window;
 };
 
 class GTitleBar::TImpl::TWidget : public QWidget
@@ -129,19 +129,13 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        QWidget* frame = m_impl->Frame();
-        if (frame == nullptr)
-        {
-            return;
-        }
-        QPainter painter(this);
-        GDrawContext dc(painter);
-        dc.FillBarGradient(*this, *frame, rect());
-        if (!m_impl->logo.isNull())
-        {
-            painter.drawPixmap(kLogoOrigin, m_impl->logo);
-        }
-        dc.TitleLines(0, width(), height() - 3);
+        PaintFrameBar(*this, m_impl->callback, EBarFill::kFrameGradient,
+                      [this](QPainter& painter, GDrawContext& dc)
+                      {
+                          if (!m_impl->logo.isNull())
+                              painter.drawPixmap(kLogoOrigin, m_impl->logo);
+                          dc.TitleLines(0, width(), height() - 3);
+                      });
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -217,21 +211,15 @@ private:
 
 GTitleBar::GTitleBar(GCommandCallback* callback) : m_impl(std::make_unique<TImpl>(callback)) {}
 
-GTitleBar::~GTitleBar()
-{
-    // The buttons go first (their TImpl deletes them); then the bar itself.
-    QWidget* window = m_impl->window.data();
-    m_impl.reset();
-    delete window;
-}
+GTitleBar::~GTitleBar() = default;
 
 bool GTitleBar::Create(QWidget* parent)
 {
-    if (parent == nullptr || m_impl->window != nullptr)
+    QWidget* widget = MakeWindow(parent, [&] { return new TImpl::TWidget(parent, m_impl.get()); });
+    if (widget == nullptr)
     {
         return false;
     }
-    auto* widget = new TImpl::TWidget(parent, m_impl.get());
     struct TButton
     {
         GBitmapButton& button;
@@ -246,21 +234,15 @@ bool GTitleBar::Create(QWidget* parent)
         if (!b.button.Create(widget, b.text, b.command, 0))
         {
             m_impl->layout.clear();
-            delete widget;
+            DeleteWindow();
             return false;
         }
         m_impl->layout.push_back({b.button.Window(), b.button.ImageWidth(), b.button.ImageHeight()});
     }
-    m_impl->window = widget;
     widget->setGeometry(parent->rect());
     m_impl->LayOut(widget->width());
     widget->show();
     return true;
-}
-
-QWidget* GTitleBar::Window() const
-{
-    return m_impl->window.data();
 }
 
 void GTitleBar::SetMaximized(bool maximized)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/WindowOwner.h"
+
 #include <memory>
 
 class QWidget;
@@ -13,18 +15,16 @@ class GCommandCallback;
 /// buttons, which post window commands (GSysCommandEvent) to the frame window.
 /// Pressing the strip moves the frame window; a double click posts maximize,
 /// or restore while maximized.
-class GTitleBar
+class GTitleBar : public GWindowOwner<QWidget>
 {
 public:
     explicit GTitleBar(GCommandCallback* callback);
+    /// The buttons go first, then the bar.
     ~GTitleBar();
-    GTitleBar(const GTitleBar&) = delete;
-    GTitleBar& operator=(const GTitleBar&) = delete;
 
     /// Makes the bar in `parent` with its three buttons; false when a button
     /// cannot be made (its image is missing).
     bool Create(QWidget* parent);
-    QWidget* Window() const;
 
     /// Stores the flag and shows the restore picture (true) or the maximize
     /// picture (false) on the middle button.

@@ -6,9 +6,9 @@
 #include "games/LinkRouter.h"
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
-#include "net/CommandSink.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
+#include "tests/support/RecordingCommands.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -71,17 +71,6 @@ std::u16string AsStored(const std::u16string& name)
     return back;
 }
 
-class GGameCommands : public GCommandSink
-{
-public:
-    std::vector<std::pair<std::u16string, int32_t>> games;
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        if ((command == command::kDownload || command == command::kPlay) && arguments.size() == 1)
-            games.emplace_back(arguments[0], number);
-    }
-};
-
 class GNoHandler : public GDefaultHandler
 {
 public:
@@ -143,13 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Unescape(file.substr(7), [](char c) { return IsUnreserved(c) || c == '/'; });
 
     // A library game's link, clicked, names that game.
-    GGameCommands commands;
+    test::GRecordingCommandSink commands;
     GNoHandler handler;
     games::GLinkRouter router(&commands, &handler);
     const std::u16string idText = Utf8ToUtf16(std::to_string(id));
     QM_FUZZ_CHECK(router.Route(net::InternalGameLink(text, idText)), "a game link was let through");
-    QM_FUZZ_CHECK(commands.games.size() == 1, "a game link did not give one game command");
-    QM_FUZZ_CHECK(commands.games[0].first == AsStored(text), "a game link carried another name");
-    QM_FUZZ_CHECK(commands.games[0].second == id, "a game link carried another id");
+    const std::vector<test::TPostedCommand> posted = commands.Posted();
+    QM_FUZZ_CHECK(posted.size() == 1 &&
+                      (posted[0].command == command::kDownload || posted[0].command == command::kPlay) &&
+                      posted[0].arguments.size() == 1,
+                  "a game link did not give one game command");
+    QM_FUZZ_CHECK(posted[0].arguments[0] == AsStored(text), "a game link carried another name");
+    QM_FUZZ_CHECK(posted[0].number == id, "a game link carried another id");
     return 0;
 }

@@ -6,12 +6,12 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "games/LinkRouter.h"
-#include "net/CommandSink.h"
 #include "net/Endpoints.h"
 #include "platform/DefaultHandler.h"
 #include "platform/Text.h"
 #include "storage/GameRecords.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/RecordingCommands.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,23 +19,6 @@ namespace
 {
 
 using namespace qm;
-
-class GRecordingCommands : public GCommandSink
-{
-public:
-    struct TPosted
-    {
-        int command;
-        std::vector<std::u16string> arguments;
-        int32_t number;
-    };
-    std::vector<TPosted> posted;
-
-    void PostCommand(int command, const std::vector<std::u16string>& arguments, int32_t number) override
-    {
-        posted.push_back({command, arguments, number});
-    }
-};
 
 class GRecordingHandler : public GDefaultHandler
 {
@@ -118,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const std::u16string address = Utf8ToUtf16(input.ConsumeRemainingBytesAsString());
-    GRecordingCommands commands;
+    test::GRecordingCommandSink commands;
     GRecordingHandler handler;
     games::GLinkRouter router(&commands, &handler);
     const bool cancelled = router.Route(address);
@@ -126,20 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QM_FUZZ_CHECK(handler.opened.size() <= 1, "one navigation handed over more than once");
     for (const auto& opened : handler.opened)
         QM_FUZZ_CHECK(IsWebAddressWithHost(opened), "a non-web address reached the default handler");
-    QM_FUZZ_CHECK(commands.posted.size() <= 1, "one navigation posted more than one command");
-    if (!commands.posted.empty() || !handler.opened.empty())
+    const std::vector<test::TPostedCommand> posted = commands.Posted();
+    QM_FUZZ_CHECK(posted.size() <= 1, "one navigation posted more than one command");
+    if (!posted.empty() || !handler.opened.empty())
         QM_FUZZ_CHECK(cancelled, "a navigation that became a command or a hand-over was let through");
     if (!cancelled)
         QM_FUZZ_CHECK(MayLoadInPage(address),
                       "a page may load an address that is neither a script nor the catalogue's");
-    for (const auto& posted : commands.posted)
+    for (const test::TPostedCommand& one : posted)
     {
-        if (posted.command == command::kPlay || posted.command == command::kDownload)
+        if (one.command == command::kPlay || one.command == command::kDownload)
         {
-            QM_FUZZ_CHECK(posted.arguments.size() == 1, "a game command without exactly one name");
-            QM_FUZZ_CHECK(posted.number >= 0, "a game command with a negative id");
-            const bool stored = storage::IsStored(posted.arguments[0], posted.number);
-            QM_FUZZ_CHECK(stored == (posted.command == command::kPlay), "play and download mixed up");
+            QM_FUZZ_CHECK(one.arguments.size() == 1, "a game command without exactly one name");
+            QM_FUZZ_CHECK(one.number >= 0, "a game command with a negative id");
+            const bool stored = storage::IsStored(one.arguments[0], one.number);
+            QM_FUZZ_CHECK(stored == (one.command == command::kPlay), "play and download mixed up");
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LoopbackMaintenance.h"
 #include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 
@@ -45,17 +46,13 @@ protected:
 
     TMaintenanceSource Seams()
     {
-        TMaintenanceSource seams;
-        seams.maintenanceAddress = [this](std::u16string_view name)
-        { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
-        seams.launchInstaller = [this](const std::u16string& path)
-        {
-            std::lock_guard guard(m_launchMutex);
-            m_launched.push_back(path);
-            return m_launchResult;
-        };
-        seams.publisherKey = m_publisher.PublicPem();
-        return seams;
+        return test::LoopbackMaintenance(m_server, m_publisher,
+                                         [this](const std::u16string& path)
+                                         {
+                                             std::lock_guard guard(m_launchMutex);
+                                             m_launched.push_back(path);
+                                             return m_launchResult;
+                                         });
     }
 
     /// Serves the installer with the publisher's signature of its body beside it.

@@ -7,6 +7,7 @@
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LoopbackMaintenance.h"
 #include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 
@@ -72,17 +73,13 @@ protected:
 
     TMaintenanceSource Seams()
     {
-        TMaintenanceSource seams;
-        seams.maintenanceAddress = [this](std::u16string_view name)
-        { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
-        seams.launchInstaller = [this](const std::u16string& path)
-        {
-            std::lock_guard<std::mutex> guard(m_launchMutex);
-            m_launched.push_back(path);
-            return m_launchResult;
-        };
-        seams.publisherKey = m_publisher.PublicPem();
-        return seams;
+        return test::LoopbackMaintenance(m_server, m_publisher,
+                                         [this](const std::u16string& path)
+                                         {
+                                             std::lock_guard<std::mutex> guard(m_launchMutex);
+                                             m_launched.push_back(path);
+                                             return m_launchResult;
+                                         });
     }
 
     /// Serves a package below the maintenance folder with the publisher's

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LoopbackMaintenance.h"
 #include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -79,14 +80,12 @@ protected:
     TFlashInstallSeams Seams(std::function<void(GFlashInstallDialog&)> run)
     {
         TFlashInstallSeams seams;
-        seams.install.maintenanceAddress = [this](std::u16string_view name)
-        { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
-        seams.install.launchInstaller = [this](const std::u16string& path)
-        {
-            m_launched.push_back(path);
-            return m_launchResult;
-        };
-        seams.install.publisherKey = m_publisher.PublicPem();
+        seams.install = test::LoopbackMaintenance(m_server, m_publisher,
+                                                  [this](const std::u16string& path)
+                                                  {
+                                                      m_launched.push_back(path);
+                                                      return m_launchResult;
+                                                  });
         seams.runDialog = std::move(run);
         seams.showMessage = [this](QWidget* parent, const std::u16string& caption, const std::u16string& text)
         {

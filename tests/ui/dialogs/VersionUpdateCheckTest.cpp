@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LoopbackMaintenance.h"
 #include "tests/support/SigningKey.h"
 #include "tests/support/TempFolder.h"
 
@@ -70,16 +71,12 @@ protected:
 
     maint::TMaintenanceSource Seams()
     {
-        maint::TMaintenanceSource seams;
-        seams.maintenanceAddress = [this](std::u16string_view name)
-        { return Utf8ToUtf16(m_server.Url("/flash/rivgame/")) + std::u16string(name); };
-        seams.launchInstaller = [this](const std::u16string&)
-        {
-            ++m_launches;
-            return true;
-        };
-        seams.publisherKey = m_publisher.PublicPem();
-        return seams;
+        return test::LoopbackMaintenance(m_server, m_publisher,
+                                         [this](const std::u16string&)
+                                         {
+                                             ++m_launches;
+                                             return true;
+                                         });
     }
 
     /// Runs the event loop until the condition holds or 10 seconds pass.

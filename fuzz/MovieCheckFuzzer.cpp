@@ -5,7 +5,6 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#if __has_include("games/MovieCheck.h")
 // The check the download workflow and the game host share.
 #include "games/MovieCheck.h"
 
@@ -15,17 +14,6 @@ static bool IsMovie(const uint8_t* data, size_t size)
 {
     return qm::games::IsMovieHeader(std::string_view(reinterpret_cast<const char*>(data), size), size);
 }
-#else
-// The game host's own check.
-#include "ui/web/MovieCheck.h"
-
-#include <QByteArray>
-
-static bool IsMovie(const uint8_t* data, size_t size)
-{
-    return qm::IsMovieData(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-}
-#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -180,24 +180,20 @@ try {
         await firstFrame(first.player);
         const second = await playFromOffline(browser, rest[1], new Set([first.player]));
         const shown = Math.round((await firstFrame(second.player)) - second.clicked);
-        // Where the time went, from the page's own timing records (which
-        // are there however late the watch came).
+        // Where the time went (a mark the watch came too late for is "-";
+        // the page's start and load come from its own timing records).
         const marks = await second.player
             .evaluate(() => {
                 const t0 = performance.timeOrigin;
                 const nav = performance.getEntriesByType("navigation")[0];
                 const marks = { page: t0, loaded: nav && nav.loadEventEnd ? t0 + nav.loadEventEnd : 0 };
-                for (const e of performance.getEntriesByType("resource")) {
-                    const name = e.name.includes(".wasm") ? "wasm" : e.name.includes("movie.swf") ? "movie" : "";
-                    if (name) marks[name] = t0 + e.responseEnd;
-                }
                 return Object.assign(marks, window.qmMarks);
             })
             .catch(() => ({}));
         const at = (name) => (marks[name] ? `${Math.round(marks[name] - second.clicked)}` : "-");
         console.error(
             `  ms after the click: player page started ${at("page")}, loaded ${at("loaded")}, shown ${at("visible")}, ` +
-                `player's code read ${at("wasm")}, movie read ${at("movie")}, player made ${at("player")}, first frame ${shown}`,
+                `movie handed over ${at("load")}, player made ${at("player")}, first frame ${shown}`,
         );
         console.log(shown);
     } else if (command === "bare-switch") {

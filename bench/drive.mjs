@@ -89,6 +89,33 @@ function watchFirstFrame() {
                 return;
             }
     };
+    // Moments on the way to the first frame, for the breakdown on standard
+    // error: the page shown, the movie handed over, the player element made.
+    window.qmMarks = {};
+    const mark = (name) => {
+        if (!window.qmMarks[name]) window.qmMarks[name] = performance.timeOrigin + performance.now();
+    };
+    if (document.visibilityState === "visible") mark("visible");
+    document.addEventListener("visibilitychange", () => document.visibilityState === "visible" && mark("visible"));
+    const marked = (load) =>
+        function (...args) {
+            mark("load");
+            return load.apply(this, args);
+        };
+    if (window.qmLoad) window.qmLoad = marked(window.qmLoad);
+    else {
+        // The page is still loading: its script defines qmLoad later.
+        let load;
+        Object.defineProperty(window, "qmLoad", {
+            configurable: true,
+            get: () => load,
+            set: (f) => (load = marked(f)),
+        });
+    }
+    new MutationObserver(() => {
+        const p = document.getElementById("player");
+        if (p && p !== window.qmOldPlayer) mark("player");
+    }).observe(document.documentElement, { childList: true, subtree: true });
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (callback) =>
         raf((t) => {
@@ -108,6 +135,9 @@ async function playFromOffline(browser, id, exclude = new Set()) {
     const left = await page(browser, "the category list", (u) => u.endsWith("/left.html"));
     await click(left, 'a[href="torvanelle_local_new"]');
     const local = await page(browser, "the offline page", (u) => u.endsWith("/local_new.html"));
+    // BENCH_CHOOSE_MS: time the user takes to choose (default none), to tell
+    // the cost of a spare host still getting ready from the rest.
+    await sleep(Number(process.env.BENCH_CHOOSE_MS || 0));
     // A spare player page (there when a game played before) gets the watch
     // before the click, so its first frame is seen.
     for (const p of pages(browser))
@@ -149,7 +179,23 @@ try {
         const first = await playFromOffline(browser, rest[0]);
         await firstFrame(first.player);
         const second = await playFromOffline(browser, rest[1], new Set([first.player]));
-        console.log(Math.round((await firstFrame(second.player)) - second.clicked));
+        const shown = Math.round((await firstFrame(second.player)) - second.clicked);
+        // Where the time went (a mark the watch came too late for is "-";
+        // the page's start and load come from its own timing records).
+        const marks = await second.player
+            .evaluate(() => {
+                const t0 = performance.timeOrigin;
+                const nav = performance.getEntriesByType("navigation")[0];
+                const marks = { page: t0, loaded: nav && nav.loadEventEnd ? t0 + nav.loadEventEnd : 0 };
+                return Object.assign(marks, window.qmMarks);
+            })
+            .catch(() => ({}));
+        const at = (name) => (marks[name] ? `${Math.round(marks[name] - second.clicked)}` : "-");
+        console.error(
+            `  ms after the click: player page started ${at("page")}, loaded ${at("loaded")}, shown ${at("visible")}, ` +
+                `movie handed over ${at("load")}, player made ${at("player")}, first frame ${shown}`,
+        );
+        console.log(shown);
     } else if (command === "bare-switch") {
         const p = await page(browser, "the player page", (u) => u.endsWith("/player.html"));
         await waitFor("the first movie to play", () => playing(p), 60000);

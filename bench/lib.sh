@@ -100,8 +100,11 @@ bench_stop() {
     sleep 0.2
 }
 
-# Total PSS (MiB) and number of processes of the tree under a pid.
-bench_pss() { python3 "$bench_here/pss.py" "$1"; }
+# Total PSS (MiB) and number of processes of the tree under a pid; with
+# BENCH_EACH=1 each process's share goes to standard error too.
+bench_pss() {
+    if [ "${BENCH_EACH:-0}" = 1 ]; then python3 "$bench_here/pss.py" --each "$1"; else python3 "$bench_here/pss.py" "$1"; fi
+}
 
 # The memory rows measure the client against a bare web view, run after run:
 # client/clientn and bare/baren collect the PSS (MiB) and process counts.

@@ -844,6 +844,11 @@ TEST_F(FlashWindowTest, TheNextGameTakesASpareHostWithNothingOfTheLast)
     spare = view.SpareHost();
     ASSERT_NE(spare, nullptr);
     EXPECT_TRUE(WaitFor([&] { return State(*spare).value("warm").toBool(); }, 30000));
+    // Each game is an origin of its own; the spare shares the renderer of
+    // the game hosts, so no second renderer runs while the user chooses.
+    EXPECT_NE(Eval(*spare, "location.origin").toString(), Eval(*first, "location.origin").toString());
+    EXPECT_NE(PageOf(*spare)->renderProcessPid(), 0);
+    EXPECT_EQ(PageOf(*spare)->renderProcessPid(), PageOf(*first)->renderProcessPid());
     view.Show(true, {u"b"}, 8002);
     ASSERT_EQ(view.GameHost(), spare);
     EXPECT_EQ(view.SpareHost(), nullptr);

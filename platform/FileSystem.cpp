@@ -314,6 +314,19 @@ bool RemoveUnlockedFile(const std::u16string& path)
     return removed;
 }
 
+bool IsBeingWritten(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A shared lock is refused only while someone holds the exclusive one.
+    const bool writing = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return writing;
+}
+
 std::vector<std::u16string> ListFiles(const std::u16string& folder)
 {
     return ListNames(folder, S_IFREG, false);

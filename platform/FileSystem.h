@@ -66,6 +66,12 @@ int CreateLockedFile(const std::u16string& path, int mode = 0644);
 /// (CreateLockedFile). Symbolic links are not followed. True when deleted.
 bool RemoveUnlockedFile(const std::u16string& path);
 
+/// True while a writer still holds the exclusive lock of CreateLockedFile on
+/// the file, that is while its content is still arriving. False for a
+/// missing file, a file nobody locks, and one whose writer has finished and
+/// keeps only a shared lock.
+bool IsBeingWritten(const std::u16string& path);
+
 /// Names of the regular files directly inside a folder, in the order the
 /// file system delivers them.
 std::vector<std::u16string> ListFiles(const std::u16string& folder);

@@ -119,6 +119,27 @@ TEST(LockedFileTest, ALockedFileIsMadeAfreshAndNeverThroughAPlantedLink)
     EXPECT_FALSE(fs::RemoveUnlockedFile(target));
 }
 
+TEST(LockedFileTest, AFileIsBeingWrittenOnlyWhileItsWriterHoldsTheExclusiveLock)
+{
+    test::GTempFolder folder;
+    const std::u16string target = folder.Path16() + u"target";
+    EXPECT_FALSE(fs::IsBeingWritten(target)); // missing
+    EXPECT_FALSE(fs::IsBeingWritten(u""));
+    folder.Write("plain", "nobody locks it");
+    EXPECT_FALSE(fs::IsBeingWritten(folder.Path16() + u"plain"));
+
+    const int handle = fs::CreateLockedFile(target);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(::write(handle, "half", 4), 4);
+    EXPECT_TRUE(fs::IsBeingWritten(target));
+    // A finished download keeps only a shared lock until its owner took it.
+    ASSERT_EQ(::flock(handle, LOCK_SH), 0);
+    EXPECT_FALSE(fs::IsBeingWritten(target));
+    ::close(handle);
+    EXPECT_FALSE(fs::IsBeingWritten(target));
+    EXPECT_EQ(folder.Read("target"), "half");
+}
+
 TEST(IniTemporaryNameTest, OnlyTheWritersOwnTemporariesMatch)
 {
     const std::pair<std::u16string, bool> cases[] = {

@@ -9,6 +9,8 @@
 #include "ui/views/PageHost.h"
 
 #include <QEvent>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 namespace qm
@@ -46,7 +48,16 @@ public:
         // page, which could read the user's files with a script.
         if (text)
             text->DisableScripts();
+        QObject::connect(&arrivals, &QFileSystemWatcher::directoryChanged, [this] { CheckArrival(); });
+        QObject::connect(&arrivals, &QFileSystemWatcher::fileChanged, [this] { CheckArrival(); });
+        writerPoll.setSingleShot(true);
+        writerPoll.setInterval(kWriterPollMs);
+        QObject::connect(&writerPoll, &QTimer::timeout, [this] { CheckArrival(); });
     }
+
+    /// How often a description still being written is looked at again: its
+    /// writer lets go of its lock without any file system event.
+    static constexpr int kWriterPollMs = 100;
 
     GSplitBar splitter;
     std::unique_ptr<GPageHost> page;
@@ -54,6 +65,9 @@ public:
     bool panel = false;
     bool laidOutOpen = false; // the panel as last laid out
     TResizeWatch watch;
+    int32_t awaited = 0; ///< the game whose description has not arrived yet
+    QFileSystemWatcher arrivals;
+    QTimer writerPoll;
 
     void LayOut(bool show)
     {
@@ -68,20 +82,80 @@ public:
         splitter.SetPanes(nullptr, nullptr, position, true);
     }
 
-    /// The description file, or the page saying there is none (with the
-    /// stored name).
-    void ShowDescription(int32_t id)
+    /// The description file when it is complete: present, not empty and no
+    /// longer being written by its download. Empty otherwise.
+    static std::u16string CompleteDescription(int32_t id)
     {
         const std::u16string path = storage::DescriptionPath(id);
-        if (!path.empty())
-        {
-            const std::optional<uint64_t> size = fs::FileSize(path);
-            // The escaped file address: '#', '?', '%' or a space in the root
-            // folder stays part of the path.
-            if (size.has_value() && *size > 0 && text->Navigate(net::FileAddress(path)))
-                return;
-        }
+        if (path.empty())
+            return {};
+        const std::optional<uint64_t> size = fs::FileSize(path);
+        if (!size.has_value() || *size == 0 || fs::IsBeingWritten(path))
+            return {};
+        return path;
+    }
+
+    /// The description file, or the page saying there is none (with the
+    /// stored name). The text and the movie of a game download side by
+    /// side, so the game can start before its text is complete: the panel
+    /// then waits for it and shows it as soon as it is there.
+    void ShowDescription(int32_t id)
+    {
+        StopAwaiting();
+        // The escaped file address: '#', '?', '%' or a space in the root
+        // folder stays part of the path.
+        const std::u16string path = CompleteDescription(id);
+        if (!path.empty() && text->Navigate(net::FileAddress(path)))
+            return;
         text->Navigate(net::LocalPageAddress(net::page::kNoExplain, {storage::StoredName(id)}));
+        Await(id);
+    }
+
+    void Await(int32_t id)
+    {
+        awaited = id;
+        // The description's download creates the file inside the game
+        // folder; without the folder no download is under way.
+        const std::u16string folder = storage::GameFolder(id);
+        if (!fs::IsFolder(folder) || !arrivals.addPath(QString::fromStdU16String(folder)))
+        {
+            awaited = 0;
+            return;
+        }
+        CheckArrival();
+    }
+
+    void StopAwaiting()
+    {
+        awaited = 0;
+        writerPoll.stop();
+        const QStringList watched = arrivals.files() + arrivals.directories();
+        if (!watched.isEmpty())
+            arrivals.removePaths(watched);
+    }
+
+    /// Shows the awaited description once it is complete. While it is being
+    /// written its file is watched for more data, and looked at again a
+    /// moment later for the end of the writing.
+    void CheckArrival()
+    {
+        if (awaited == 0)
+            return;
+        const std::u16string complete = CompleteDescription(awaited);
+        if (!complete.empty())
+        {
+            StopAwaiting();
+            text->Navigate(net::FileAddress(complete));
+            return;
+        }
+        const std::u16string path = storage::DescriptionPath(awaited);
+        if (path.empty())
+            return;
+        const QString file = QString::fromStdU16String(path);
+        if (!arrivals.files().contains(file))
+            arrivals.addPath(file);
+        if (fs::IsBeingWritten(path))
+            writerPoll.start();
     }
 };
 
@@ -93,6 +167,7 @@ GExplainView::GExplainView(GCommandCallback* commands, GPageHostFactory& hosts)
 // The page hosts' windows go before the splitter window they sit in.
 GExplainView::~GExplainView()
 {
+    m_impl->StopAwaiting();
     if (QWidget* window = m_impl->splitter.Window())
         window->removeEventFilter(&m_impl->watch);
     m_impl->page.reset();

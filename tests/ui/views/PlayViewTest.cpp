@@ -8,6 +8,7 @@
 #include "net/Address.h"
 #include "net/AddressEncoding.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Number.h"
 #include "platform/Text.h"
@@ -23,12 +24,15 @@
 #include "ui/views/GameHost.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -379,6 +383,46 @@ protected:
     }
 
     std::vector<std::u16string> TakeAddresses() { return m_hosts.TakeAddresses(); }
+
+    /// Runs the event loop until a page host was sent somewhere (or a
+    /// generous limit passed) and takes the addresses.
+    std::vector<std::u16string> AwaitAddresses()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_hosts.navigations.empty() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return TakeAddresses();
+    }
+
+    /// Runs the event loop for a while, for what must not happen meanwhile.
+    void RunEvents(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+
+    /// A game with a record naming its description "<id>.html", which is
+    /// not there yet; returns the description's path.
+    std::u16string AddGameWithoutText(int32_t id)
+    {
+        AddGame(id, kNow);
+        const std::u16string folder = storage::GameFolder(id);
+        ini::WriteString(folder + u"config.ini", u"main", u"txt", ToDecimal(id) + u".html");
+        return folder + ToDecimal(id) + u".html";
+    }
+
+    /// Writes bytes the way a download does: a fresh file under the
+    /// writer's exclusive lock. The descriptor stays open.
+    static int StartWriting(const std::u16string& path, const std::string& bytes)
+    {
+        const int handle = fs::CreateLockedFile(path);
+        EXPECT_GE(handle, 0);
+        EXPECT_EQ(::write(handle, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        return handle;
+    }
 };
 
 TEST_F(ExplainViewTest, DescriptionOrTheNoExplanationPage)
@@ -406,6 +450,68 @@ TEST_F(ExplainViewTest, DescriptionOrTheNoExplanationPage)
     view->Show(true, {u"x"}, 404);
     EXPECT_EQ(TakeAddresses(),
               (std::vector<std::u16string>{net::LocalPageAddress(net::page::kNoExplain, {u""}), explain}));
+}
+
+TEST_F(ExplainViewTest, ADescriptionArrivingAfterThePlayStartReplacesTheNoExplanationPage)
+{
+    // The movie can arrive, and the game start, before its description:
+    // the panel says there is none, then shows the text once it is whole.
+    const std::u16string text = AddGameWithoutText(7);
+    auto view = MakeExplain(600);
+    const std::u16string explain = net::LocalPageAddress(net::page::kExplain, {});
+    view->Show(true, {u"game"}, 7);
+    EXPECT_EQ(TakeAddresses(), (std::vector<std::u16string>{
+                                   net::LocalPageAddress(net::page::kNoExplain, {u"game"}), explain}));
+
+    // Half written: not shown yet, it would stay cut off.
+    const int handle = StartWriting(text, "<p>how to ");
+    RunEvents(400);
+    EXPECT_TRUE(TakeAddresses().empty());
+    ASSERT_EQ(::write(handle, "play</p>", 8), 8);
+    // A finished download keeps a shared lock until its owner has taken it.
+    ASSERT_EQ(::flock(handle, LOCK_SH), 0);
+    EXPECT_EQ(AwaitAddresses(), std::vector<std::u16string>{net::FileAddress(text)});
+    ::close(handle);
+
+    // Shown once: a later change of the file leaves the page alone.
+    ::close(StartWriting(text, "<p>again</p>"));
+    RunEvents(300);
+    EXPECT_TRUE(TakeAddresses().empty());
+}
+
+TEST_F(ExplainViewTest, OnlyTheDescriptionOfTheGameShownIsAwaited)
+{
+    const std::u16string failed = AddGameWithoutText(7);
+    const std::u16string left = AddGameWithoutText(8);
+    const std::u16string later = AddGameWithoutText(9);
+    const std::u16string explain = net::LocalPageAddress(net::page::kExplain, {});
+    const std::u16string none = net::LocalPageAddress(net::page::kNoExplain, {u"game"});
+    auto view = MakeExplain(600);
+
+    // A failed transfer deletes what it wrote; an empty text is no text.
+    view->Show(true, {u"game"}, 7);
+    EXPECT_EQ(TakeAddresses(), (std::vector<std::u16string>{none, explain}));
+    int handle = StartWriting(failed, "<p>cut");
+    RunEvents(200);
+    fs::RemoveFile(failed);
+    ::close(handle);
+    ::close(StartWriting(failed, ""));
+    RunEvents(300);
+    EXPECT_TRUE(TakeAddresses().empty());
+
+    // Another game: the text of the one before no longer matters, and the
+    // panel switched off (number 0) still takes the new game's text.
+    view->Show(true, {u"game"}, 8);
+    view->Show(true, {u"game"}, 0);
+    view->Show(true, {u"game"}, 9);
+    EXPECT_EQ(TakeAddresses(), (std::vector<std::u16string>{none, explain, explain, none, explain}));
+    ::close(StartWriting(left, "<p>eight</p>"));
+    RunEvents(300);
+    EXPECT_TRUE(TakeAddresses().empty());
+    view->Show(true, {u"game"}, 0);
+    EXPECT_EQ(TakeAddresses(), std::vector<std::u16string>{explain});
+    ::close(StartWriting(later, "<p>nine</p>"));
+    EXPECT_EQ(AwaitAddresses(), std::vector<std::u16string>{net::FileAddress(later)});
 }
 
 TEST_F(ExplainViewTest, DescriptionBelowAnAwkwardRootOpensByItsEscapedAddress)

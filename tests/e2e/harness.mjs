@@ -291,12 +291,15 @@ export class Harness {
     // A lying catalogue: the real catalogue server on a port of its own and,
     // on the test port in front of it, a proxy that asks `lie(request)` first
     // and answers with what it returns ({status, headers, body}), or passes
-    // the request on when it returns nothing. Requests the lie answered are
-    // kept in this.lied ({method, host, target}); the catalogue logs the rest.
-    async startLyingCatalogue(lie) {
+    // the request on when it returns nothing. The lie may also return a
+    // promise of either, to hold a request back until the scenario lets it
+    // go. Requests the lie answered are kept in this.lied ({method, host,
+    // target}); the catalogue logs the rest. `extra`: more arguments for the
+    // catalogue server.
+    async startLyingCatalogue(lie, extra = []) {
         await this.requirePortFree();
         const realPort = await freePort();
-        const child = spawn(this.serverProgram, ["--port", String(realPort), "--log", this.requestLog], {
+        const child = spawn(this.serverProgram, ["--port", String(realPort), "--log", this.requestLog, ...extra], {
             stdio: ["ignore", "pipe", "pipe"],
         });
         this.server = track(child, "catalogue server");
@@ -314,8 +317,8 @@ export class Harness {
             50,
         );
         this.lied = [];
-        this.proxy = http.createServer((request, response) => {
-            const answer = lie(request);
+        this.proxy = http.createServer(async (request, response) => {
+            const answer = await lie(request);
             if (answer) {
                 this.lied.push({ method: request.method, host: request.headers.host, target: request.url });
                 const body = Buffer.from(answer.body ?? "");

@@ -1398,8 +1398,17 @@ export const scenarios = {
     // player.
     async failed_movie_and_next_games(h, expect) {
         const catalogue = h.copyCatalogue();
+        // The third game's description is held back until its movie plays:
+        // the text and the movie download side by side, and the movie may
+        // win.
+        let third = null;
+        let releaseText;
+        const textReleased = new Promise((resolve) => (releaseText = resolve));
         await h.startDisplay();
-        await h.startCatalogue(["--data", catalogue]);
+        await h.startLyingCatalogue(async (request) => {
+            if (third && request.url.endsWith(`/text/${third.id}.txt`)) await textReleased;
+            return null;
+        }, ["--data", catalogue]);
         await h.startClient();
         await h.page("the recommendations", h.webRoot + "tuijian.html");
         h.focusWindow();
@@ -1407,7 +1416,8 @@ export const scenarios = {
         const all = await h.page("all games", h.webRoot + "subject.html");
         const games = await gameLinks(all);
         expect("the list links at least three games", games.length >= 3, JSON.stringify(games));
-        const [broken, second, third] = games;
+        const [broken, second] = games;
+        third = games[2];
         fs.rmSync(path.join(catalogue, "game", `${broken.id}.swf`));
 
         await clickLink(all, broken.href);
@@ -1447,6 +1457,14 @@ export const scenarios = {
         await waitFor("the previous player to close", () => firstPlayer.isClosed(), 30000);
         const secondPlayer = await waitForPlaying(h, `game ${third.id} to play`);
         expect("a fresh player plays the third game", secondPlayer !== firstPlayer);
+        // Its description has not arrived: the panel says there is none,
+        // then shows the description as soon as it is there.
+        await h.page(`the page saying game ${third.id} has no description`, (url) =>
+            url.includes("/html/noexplain.html?"),
+        );
+        const text = path.join(h.dataFolder(), String(third.id), `${third.id}.html`);
+        expect("the description is still on its way", !fs.existsSync(text) || fs.statSync(text).size === 0);
+        releaseText();
         await h.page(`the description of game ${third.id}`, `/data/${third.id}/${third.id}.html`);
         const playing = await playingPlayers(h);
         expect("one movie plays", playing.length === 1 && playing[0] === secondPlayer, playing.map((p) => p.url()).join(", "));

@@ -518,6 +518,44 @@ export class Harness {
         });
     }
 
+    // Types text into the line edit that has the keyboard focus, replacing
+    // what it holds, and makes sure all of it arrived. xdotool types a
+    // character that is not on the keyboard by binding it to a spare key
+    // for one keystroke and unbinding it right after; a client busy enough
+    // to read the changed keyboard map only after the unbinding gets a key
+    // without a character and drops it. So the edit's text is read back
+    // (select all, copy, the clipboard) and typed again until it is right.
+    // Returns the number of attempts.
+    async typeText(text, attempts = 5) {
+        let held = null;
+        for (let attempt = 1; attempt <= attempts; ++attempt) {
+            this.xdotool("key", "--clearmodifiers", "ctrl+a");
+            this.xdotool("type", "--delay", "120", text);
+            this.xdotool("key", "--clearmodifiers", "ctrl+a");
+            this.xdotool("key", "--clearmodifiers", "ctrl+c");
+            held = await waitFor("the typed text to be copied", () => (this.clipboard() === text ? text : null), 3000).catch(
+                () => this.clipboard(),
+            );
+            if (held === text) return attempt;
+            console.log(`typing "${text}" gave "${held}" (attempt ${attempt})`);
+        }
+        throw new Error(`typed "${text}" ${attempts} times, the edit holds "${held}"`);
+    }
+
+    // The text on the clipboard; null when there is none.
+    clipboard() {
+        try {
+            return execFileSync("xclip", ["-o", "-selection", "clipboard"], {
+                env: { ...process.env, DISPLAY: this.display },
+                encoding: "utf8",
+                timeout: 5000,
+                stdio: ["ignore", "pipe", "ignore"],
+            });
+        } catch {
+            return null;
+        }
+    }
+
     // Clicks at a point given relative to the client's window.
     // (A synchronous move to where the pointer already is would wait for
     // ever, so the pointer first moves next to the point.)

@@ -536,9 +536,7 @@ export const scenarios = {
         const type = 1; // 动作类, the category of the sample game 星星收集者
         h.focusWindow();
         h.clickWindow(kKeywordBox.x, kKeywordBox.y);
-        await sleep(200);
-        h.xdotool("type", "--delay", "120", keyword);
-        await sleep(300);
+        await h.typeText(keyword);
         h.clickWindow(kSearchType.x, kSearchType.y); // opens the list's drop-down
         await sleep(500);
         for (let i = 0; i < type; ++i) h.xdotool("key", "Down");
@@ -579,9 +577,7 @@ export const scenarios = {
         h.xdotool("key", "Return");
         await sleep(300);
         h.clickWindow(kKeywordBox.x, kKeywordBox.y);
-        h.xdotool("key", "ctrl+a");
-        h.xdotool("type", "--delay", "120", second);
-        await sleep(300);
+        await h.typeText(second);
         h.xdotool("key", "Return");
         const secondTarget = `/flash/clientweb/search.php?keyword=${gbkEscaped(second)}&type=0`;
         const secondRequest = await h.waitForRequest("the search sent with Enter", (r) =>

@@ -349,8 +349,11 @@ async function downloadsFine(h, catalogue, page, id) {
     const arrived = await waitFor(`the movie of ${id}`, () => fs.existsSync(movie), 30000).catch((e) => e);
     if (arrived !== true) return `game ${id} did not arrive: ${arrived.message}`;
     if (!catalogue.movie(id).equals(fs.readFileSync(movie))) return `game ${id} arrived changed`;
-    const left = temporaryFiles(h.dataFolder());
-    if (left.length) return `game ${id} left ${left.join(", ")}`;
+    // The game starts as soon as its movie is in place, and starting it
+    // rewrites its record through a temporary file of a moment: what must
+    // not happen is a temporary that stays.
+    const clean = await waitFor("no temporary file", () => temporaryFiles(h.dataFolder()).length === 0, 5000).catch(() => false);
+    if (!clean) return `game ${id} left ${temporaryFiles(h.dataFolder()).join(", ")}`;
     return "";
 }
 

@@ -4,7 +4,6 @@
 // time and memory, whatever the framing, and no answer names a file outside
 // the catalogue folder.
 
-
 #include "catalogue/CatalogueSite.h"
 #include "catalogue/HttpRequestReader.h"
 #include "catalogue/SiteReloader.h"

@@ -85,11 +85,25 @@ geometry() { # WxH+X+Y of the window
 }
 
 wait_geometry() { # expected
-    for _ in $(seq 40); do
+    for _ in $(seq 200); do
         [ "$(geometry)" = "$1" ] && break
         sleep 0.05
     done
     geometry
+}
+
+# Waits until two screenshots in a row are the same: the client has laid out
+# and painted its window at the new size, so a click lands on what the new
+# layout put there (on a busy machine the window's size changes well before
+# the client has moved its parts).
+wait_settled() {
+    local previous="" current
+    for _ in $(seq 25); do
+        current="$(import -window root png:- | md5sum)"
+        [ "$current" = "$previous" ] && return
+        previous="$current"
+        sleep 0.2
+    done
 }
 
 # Waits for the client to end; sets $exit_code to its exit code, or to
@@ -193,15 +207,19 @@ max_x=$((left + 4 + 962 - 5 - 32 - 17))
 button_y=$((top + 4 + 12))
 click_at $max_x $button_y
 expect_eq "maximised onto the work area" "$(wait_geometry 1284x1028-2-2)" "1284x1028-2-2"
+wait_settled
 # The same button, now "restore", moved with the maximised window.
 click_at $((-2 + 4 + 1276 - 5 - 32 - 17)) $((-2 + 4 + 12))
 expect_eq "restored" "$(wait_geometry 970x630+155+197)" "970x630+155+197"
+wait_settled
 # A double click on the top sizing border maximises.
 click_at $((left + 500)) $((top + 1)) 2
 expect_eq "top border double click maximises" "$(wait_geometry 1284x1028-2-2)" "1284x1028-2-2"
+wait_settled
 # A double click on the title bar restores.
 click_at 500 $((4 + 12)) 2
 expect_eq "title bar double click restores" "$(wait_geometry 970x630+155+197)" "970x630+155+197"
+wait_settled
 # Dragging the right border makes the window wider.
 xdotool mousemove --sync $((left + 968)) $((top + 300)) mousedown 1
 xdotool mousemove --sync $((left + 1018)) $((top + 300))

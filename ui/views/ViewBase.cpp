@@ -35,6 +35,10 @@ bool GViewBase::AlwaysReload() const
 
 void GViewBase::Load(const std::vector<std::u16string>&, int32_t) {}
 
+void GViewBase::Drop() {}
+
+void GViewBase::Revive() {}
+
 void GViewBase::Show(bool visible, const std::vector<std::u16string>& arguments, int32_t number)
 {
     if (QWidget* window = m_impl->window.data())
@@ -47,6 +51,7 @@ void GViewBase::Show(bool visible, const std::vector<std::u16string>& arguments,
         }
         else if (visible && window->isHidden())
         {
+            Revive();
             window->show();
             if (GCommandCallback* commands = m_impl->state->commands)
                 commands->SetPaneWindow(GetPane(), window);

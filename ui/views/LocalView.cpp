@@ -31,7 +31,6 @@ GLocalView::GLocalView(GCommandCallback* commands, GPageHostFactory& hosts,
                        games::GLocalPagesGenerator::TGenerate generate)
     : GPageView(commands, hosts), m_impl(std::make_unique<TImpl>(std::move(generate)))
 {
-    SetDroppable();
 }
 
 GLocalView::~GLocalView() = default;
@@ -85,13 +84,6 @@ void GLocalView::Load(const std::vector<std::u16string>& arguments, int32_t)
                                       },
                                       Qt::QueuedConnection);
                               });
-}
-
-void GLocalView::Drop()
-{
-    // Pages being written are shown when ready, which needs a live page.
-    if (m_impl->outstanding == 0)
-        GPageView::Drop();
 }
 
 bool GLocalView::IsGenerating() const

@@ -26,8 +26,6 @@ public:
     int GetPane() const override;
     bool AlwaysReload() const override;
     void Load(const std::vector<std::u16string>& arguments, int32_t number) override;
-    /// Keeps the page while pages are being written for it.
-    void Drop() override;
 
     /// True while pages are being written for this view.
     bool IsGenerating() const;

@@ -46,14 +46,6 @@ public:
     /// comes from elsewhere but is shown as a local page (a game's
     /// description): a local page's script could read the user's files.
     virtual void DisableScripts() {}
-
-    /// Lets a hidden host give its page's memory back (true) or have it
-    /// again (false). A dropped page is loaded again from its address when
-    /// it is wanted; a visible host keeps its page. Does nothing by default.
-    virtual void SetDropped(bool dropped) { (void)dropped; }
-
-    /// True while the host's page is dropped.
-    virtual bool IsDropped() const { return false; }
 };
 
 /// Makes the page hosts of the views: one per view (two for the titled

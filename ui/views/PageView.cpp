@@ -4,8 +4,6 @@
 #include "ui/CommandCallback.h"
 #include "ui/views/PageHost.h"
 
-#include <QWidget>
-
 namespace qm
 {
 
@@ -29,27 +27,7 @@ GPageHost& GPageView::PageHost() const
     return *m_host;
 }
 
-void GPageView::Drop()
-{
-    QWidget* window = Window();
-    if (m_droppable && window != nullptr && window->isHidden())
-        m_host->SetDropped(true);
-}
-
-void GPageView::Revive()
-{
-    m_host->SetDropped(false);
-}
-
-void GPageView::SetDroppable()
-{
-    m_droppable = true;
-}
-
-GAboutView::GAboutView(GCommandCallback* commands, GPageHostFactory& hosts) : GPageView(commands, hosts)
-{
-    SetDroppable();
-}
+GAboutView::GAboutView(GCommandCallback* commands, GPageHostFactory& hosts) : GPageView(commands, hosts) {}
 int GAboutView::GetId() const
 {
     return view::kAbout;

@@ -27,18 +27,8 @@ public:
 
     GPageHost& PageHost() const;
 
-    /// Only the views that say so (SetDroppable) drop their page.
-    void Drop() override;
-    void Revive() override;
-
-protected:
-    /// For pages that load again as they were from their address alone (a
-    /// local file): they may be dropped while a game plays.
-    void SetDroppable();
-
 private:
     std::unique_ptr<GPageHost> m_host;
-    bool m_droppable = false;
 };
 
 /// view::kAbout, in the main pane: the local "about.html".

@@ -35,10 +35,6 @@ bool GViewBase::AlwaysReload() const
 
 void GViewBase::Load(const std::vector<std::u16string>&, int32_t) {}
 
-void GViewBase::Drop() {}
-
-void GViewBase::Revive() {}
-
 void GViewBase::Show(bool visible, const std::vector<std::u16string>& arguments, int32_t number)
 {
     if (QWidget* window = m_impl->window.data())
@@ -51,7 +47,6 @@ void GViewBase::Show(bool visible, const std::vector<std::u16string>& arguments,
         }
         else if (visible && window->isHidden())
         {
-            Revive();
             window->show();
             if (GCommandCallback* commands = m_impl->state->commands)
                 commands->SetPaneWindow(GetPane(), window);

@@ -57,14 +57,6 @@ public:
     /// Loads the content; does nothing unless a view says otherwise.
     virtual void Load(const std::vector<std::u16string>& arguments, int32_t number);
 
-    /// While a game plays, a hidden view whose page can be loaded again as
-    /// it was gives that page's memory back; the next show brings it back
-    /// (Revive). A shown view keeps its page, and so do views by default.
-    virtual void Drop();
-    /// Brings a dropped page back; called by Show before the window is
-    /// shown.
-    virtual void Revive();
-
     /// Hides the window (visible false), or shows it, hands it to its pane
     /// through SetPaneWindow when it was hidden, and loads as the reload rule
     /// says (first show: layout and load; empty request: load only when the

@@ -82,11 +82,6 @@ void GViewTable::ShowView(int viewNumber, const std::vector<std::u16string>& arg
     {
         if (auto* play = dynamic_cast<GPlayView*>(&view))
             play->FocusGame();
-        // Nothing but the game and its panes is seen while it plays: hidden
-        // views may give their pages' memory back (a renderer left with no
-        // page ends); shown ones keep theirs.
-        for (const std::unique_ptr<GViewBase>& other : m_impl->views)
-            other->Drop();
     }
 }
 

@@ -253,8 +253,6 @@ public:
         QUrl url(QString::fromStdU16String(address), QUrl::TolerantMode);
         if (!url.isValid() || url.isEmpty())
             return false;
-        // A dropped page comes back before it loads something new.
-        SetDropped(false);
         if (url.isLocalFile())
         {
             // A file address cannot take a body; it loads plainly.
@@ -274,28 +272,6 @@ public:
         m_scriptsDisabled = true;
         if (m_view)
             m_view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    }
-
-    void SetDropped(bool dropped)
-    {
-        if (m_view == nullptr || m_page == nullptr)
-            return;
-        if (dropped)
-        {
-            // The engine refuses to discard a page on screen; a page that
-            // never loaded has nothing to give back.
-            if (m_view->isHidden() && !m_page->url().isEmpty())
-                m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
-        }
-        else if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
-        {
-            m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-        }
-    }
-
-    bool IsDropped() const
-    {
-        return m_page != nullptr && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
     }
 
     /// A crashed renderer leaves the view blank: its page comes back with a
@@ -476,16 +452,6 @@ QWidget* GBrowserWindow::Window() const
 void GBrowserWindow::DisableScripts()
 {
     m_impl->DisableScripts();
-}
-
-void GBrowserWindow::SetDropped(bool dropped)
-{
-    m_impl->SetDropped(dropped);
-}
-
-bool GBrowserWindow::IsDropped() const
-{
-    return m_impl->IsDropped();
 }
 
 void GBrowserWindow::SetNewWindowTimeout(int milliseconds)

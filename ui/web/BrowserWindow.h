@@ -51,10 +51,6 @@ public:
     bool Navigate(const std::u16string& address) override;
     QWidget* Window() const override;
     void DisableScripts() override;
-    /// Discards the page (its renderer may end once no page uses it) while
-    /// the window is hidden; makes it active again, which reloads it.
-    void SetDropped(bool dropped) override;
-    bool IsDropped() const override;
 
     /// How long a new window the page asked for may wait for its address
     /// before it is dropped (a script's window.open('') never navigates).

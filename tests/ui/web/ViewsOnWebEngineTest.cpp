@@ -2,7 +2,6 @@
 // games pages, from the generated page to the command its link sends.
 
 #include "net/Address.h"
-#include "net/CommandSink.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "storage/HtmlInstaller.h"
@@ -96,21 +95,6 @@ private:
     QWebEngineView* m_view;
 };
 
-/// The web engine's page hosts without a player: the play view is shown
-/// but plays nothing.
-class GPagesOnlyFactory final : public GPageHostFactory
-{
-public:
-    explicit GPagesOnlyFactory(GPageHostFactory& pages) : m_pages(pages) {}
-    std::unique_ptr<GPageHost> MakePageHost(GCommandCallback* commands, GPageHostCallback* callback) override
-    {
-        return m_pages.MakePageHost(commands, callback);
-    }
-
-private:
-    GPageHostFactory& m_pages;
-};
-
 class ViewsOnWebEngineTest : public ::testing::Test
 {
 protected:
@@ -126,22 +110,6 @@ protected:
     void TearDown() override { storage::SetRootFolderForTest(std::nullopt); }
 
     std::string Html() const { return m_root.Path() + "html/"; }
-
-    /// Small offline page templates and a library of one game, 31 "Star Game".
-    void WriteOneGameLibrary()
-    {
-        m_root.Write("html/local_head_new.html",
-                     "<!DOCTYPE html><html><body><p>_MACRO_VELTRIQUE_NUMBER_ games</p>");
-        m_root.Write("html/local_head_old.html",
-                     "<!DOCTYPE html><html><body><p>_MACRO_VELTRIQUE_NUMBER_ old</p>");
-        m_root.Write("html/local_line_begin.html", "<div>");
-        m_root.Write("html/local_line_end.html", "</div>");
-        m_root.Write("html/local_item.html",
-                     "<a class=\"game\" href=\"_MACRO_VELTRIQUE_SWF_\">_MACRO_VELTRIQUE_NAME_</a>");
-        m_root.Write("html/local_foot.html", "</body></html>");
-        m_root.Write("data/31/config.ini", "[main]\r\nname=Star Game\r\nswf=31.swf\r\n");
-        m_root.Write("data/31/31.swf", "FWS");
-    }
 
     qm::test::GTempFolder m_root;
     GPageServer m_server;
@@ -205,7 +173,17 @@ TEST_F(ViewsOnWebEngineTest, SettingsPageNavigationsAreNeverRoutedAndWriteTheSet
 
 TEST_F(ViewsOnWebEngineTest, GeneratedLocalPageLinksBecomePlayCommands)
 {
-    WriteOneGameLibrary();
+    m_root.Write("html/local_head_new.html",
+                 "<!DOCTYPE html><html><body><p>_MACRO_VELTRIQUE_NUMBER_ games</p>");
+    m_root.Write("html/local_head_old.html",
+                 "<!DOCTYPE html><html><body><p>_MACRO_VELTRIQUE_NUMBER_ old</p>");
+    m_root.Write("html/local_line_begin.html", "<div>");
+    m_root.Write("html/local_line_end.html", "</div>");
+    m_root.Write("html/local_item.html",
+                 "<a class=\"game\" href=\"_MACRO_VELTRIQUE_SWF_\">_MACRO_VELTRIQUE_NAME_</a>");
+    m_root.Write("html/local_foot.html", "</body></html>");
+    m_root.Write("data/31/config.ini", "[main]\r\nname=Star Game\r\nswf=31.swf\r\n");
+    m_root.Write("data/31/31.swf", "FWS");
 
     std::unique_ptr<GGroupTable> table = MakeGroupTable(&m_commands, m_hosts);
     ASSERT_TRUE(table->CreateViews(&m_left, &m_main, &m_side));
@@ -229,62 +207,6 @@ TEST_F(ViewsOnWebEngineTest, GeneratedLocalPageLinksBecomePlayCommands)
 
     table->ShowGroup(6, {u"old"}, 0);
     EXPECT_TRUE(local.WaitForUrl("file://" + Html() + "local_old.html"));
-}
-
-TEST_F(ViewsOnWebEngineTest, HiddenOfflinePageIsDiscardedWhileAGamePlaysAndComesBackWhenShown)
-{
-    WriteOneGameLibrary();
-    GPagesOnlyFactory hosts(m_hosts);
-    std::unique_ptr<GGroupTable> table = MakeGroupTable(&m_commands, hosts);
-    ASSERT_TRUE(table->CreateViews(&m_left, &m_main, &m_side));
-    auto* view = dynamic_cast<GLocalView*>(table->Views().Find(view::kLocal));
-    ASSERT_NE(view, nullptr);
-    GLoadWatch local(view->Window());
-    ASSERT_NE(local.View(), nullptr);
-    QWebEnginePage* page = local.View()->page();
-    const std::string address = "file://" + Html() + "local_new.html";
-    const QString gameName =
-        "document.querySelector('a.game') ? document.querySelector('a.game').textContent : ''";
-
-    storage::MarkLocalPagesStale();
-    table->ShowGroup(command::kLocal, {}, 0);
-    ASSERT_TRUE(local.WaitForLoad(0, address));
-    ASSERT_EQ(local.Evaluate(gameName.toStdString()).toString(), "Star Game");
-
-    for (const bool libraryChanged : {false, true})
-    {
-        SCOPED_TRACE(libraryChanged);
-        // The play view takes the main pane: the hidden offline page goes,
-        // the catalogue beside the game stays.
-        table->ShowGroup(command::kPlay, {u"Star Game"}, 0);
-        ASSERT_TRUE(
-            WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded; }));
-        EXPECT_TRUE(view->PageHost().IsDropped());
-        EXPECT_EQ(table->Views().Find(view::kCatalog)->Window()->isHidden(), false);
-        if (libraryChanged)
-        {
-            m_root.Write("data/32/config.ini", "[main]\r\nname=Moon Game\r\nswf=32.swf\r\n");
-            m_root.Write("data/32/32.swf", "FWS");
-            storage::MarkLocalPagesStale();
-        }
-
-        // Chosen again, the offline tab shows its games, written again when
-        // the library changed, and a game clicked there plays.
-        const int before = local.finished;
-        table->ShowGroup(command::kLocal, {}, 0);
-        EXPECT_EQ(page->lifecycleState(), QWebEnginePage::LifecycleState::Active);
-        EXPECT_FALSE(view->PageHost().IsDropped());
-        ASSERT_TRUE(local.WaitForLoad(before, address));
-        ASSERT_TRUE(WaitFor([&] { return local.Evaluate(gameName.toStdString()).toString() != ""; }));
-        EXPECT_EQ(local.Evaluate("document.querySelectorAll('a.game').length").toInt(),
-                  libraryChanged ? 2 : 1);
-        EXPECT_FALSE(view->IsGenerating());
-
-        m_commands.Clear();
-        ASSERT_TRUE(local.Click("a.game"));
-        ASSERT_TRUE(WaitFor([&] { return !m_commands.Posted().empty(); }));
-        EXPECT_EQ(m_commands.Posted().front().command, command::kPlay);
-    }
 }
 
 TEST_F(ViewsOnWebEngineTest, OfflinePagePicturesLoadAsTheyComeIntoView)

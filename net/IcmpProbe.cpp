@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -113,14 +114,32 @@ bool Echo(int socket, bool raw, uint32_t address, int budgetMs)
     }
 }
 
-/// Whether a TCP connection to the port is accepted within the budget.
-bool Connect(uint32_t address, uint16_t port, int budgetMs)
+/// The first IPv6 address of a host (numeric, such as "::1", or by the
+/// system's resolver) with the port.
+std::optional<sockaddr_in6> ResolveHost6(const std::string& host, uint16_t port)
 {
-    TSocket socket{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (host.empty())
+        return std::nullopt;
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return std::nullopt;
+    sockaddr_in6 target{};
+    std::memcpy(&target, found->ai_addr, std::min<size_t>(sizeof target, found->ai_addrlen));
+    ::freeaddrinfo(found);
+    target.sin6_port = htons(port);
+    return target;
+}
+
+/// Whether a TCP connection to the address is accepted within the budget.
+bool Connect(const sockaddr* target, socklen_t targetSize, int budgetMs)
+{
+    TSocket socket{::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (socket.fd < 0)
         return false;
-    const sockaddr_in target = ToAddress(address, port);
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
+    if (::connect(socket.fd, target, targetSize) == 0)
         return true;
     if (errno != EINPROGRESS)
         return false;
@@ -249,7 +268,17 @@ TProbeResult ProbeHost(const std::string& host, uint16_t port, const TProbeOptio
     TProbeResult result;
     const auto address = ResolveHost(host);
     if (!address)
+    {
+        // A host with IPv6 addresses only (such as [::1]): the echo is an
+        // IPv4 affair, so a TCP connection to the port decides.
+        if (const auto target = ResolveHost6(host, port))
+        {
+            result.method = TProbeMethod::Tcp;
+            result.reachable =
+                Connect(reinterpret_cast<const sockaddr*>(&*target), sizeof *target, options.budgetMs);
+        }
         return result;
+    }
     if (options.allowIcmpSockets)
     {
         TSocket ping{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP)};
@@ -268,7 +297,8 @@ TProbeResult ProbeHost(const std::string& host, uint16_t port, const TProbeOptio
         }
     }
     result.method = TProbeMethod::Tcp;
-    result.reachable = Connect(*address, port, options.budgetMs);
+    const sockaddr_in target = ToAddress(*address, port);
+    result.reachable = Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target, options.budgetMs);
     return result;
 }
 

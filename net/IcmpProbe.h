@@ -74,8 +74,9 @@ struct TProbeResult
 
 /// Sends one ICMP echo request to the host and waits for its reply: through
 /// a ping socket, else a raw socket; where neither may be opened, tries a TCP
-/// connection to the port instead. Blocks for at most the name resolution
-/// plus twice the budget.
+/// connection to the port instead. A host with no IPv4 address (a numeric
+/// IPv6 address, an IPv6-only name) is probed by a TCP connection over IPv6.
+/// Blocks for at most the name resolution plus twice the budget.
 TProbeResult ProbeHost(const std::string& host, uint16_t port, const TProbeOptions& options = {});
 
 } // namespace qm::net

@@ -1,6 +1,7 @@
 #include "net/IcmpProbe.h"
 
 #include "net/Endpoints.h"
+#include "platform/Number.h"
 #include "platform/Text.h"
 #include "tests/support/HttpTestServer.h"
 
@@ -289,6 +290,52 @@ TEST(IcmpProbeTest, AnOrdinaryUserFallsBackToTcp)
     const int tcp = 10 * static_cast<int>(TProbeMethod::Tcp);
     EXPECT_EQ(probeAsNobody(listening.Port()), tcp + 1);
     EXPECT_EQ(probeAsNobody(closed.Port()), tcp + 0);
+}
+
+/// A TCP port on the IPv6 loopback: listening, or bound and closed again
+/// (nothing answers there); port 0 when this machine has no IPv6 loopback.
+uint16_t Ipv6LoopbackPort(int& socket, bool listening)
+{
+    socket = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(socket, 16) != 0) ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    const uint16_t port = ntohs(address.sin6_port);
+    if (!listening)
+    {
+        ::close(socket);
+        socket = -1;
+    }
+    return port;
+}
+
+TEST(IcmpProbeTest, AnIpv6OnlyHostIsProbedOverTcp)
+{
+    int listening = -1;
+    int closed = -1;
+    const uint16_t open = Ipv6LoopbackPort(listening, true);
+    const uint16_t shut = Ipv6LoopbackPort(closed, false);
+    if (open == 0 || shut == 0)
+    {
+        if (listening >= 0)
+            ::close(listening);
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    // The catalogue host "[::1]:port" reaches the probe as its host name.
+    const std::string host = Utf16ToUtf8(HostNameOf(u"[::1]:" + ToDecimal(open)));
+    ASSERT_EQ(host, "::1");
+    const TProbeResult up = ProbeHost(host, open);
+    EXPECT_TRUE(up.reachable);
+    EXPECT_EQ(up.method, TProbeMethod::Tcp);
+    const TProbeResult down = ProbeHost(host, shut);
+    EXPECT_FALSE(down.reachable);
+    EXPECT_EQ(down.method, TProbeMethod::Tcp);
+    ::close(listening);
 }
 
 TEST(IcmpProbeTest, AnUnknownHostIsNotReachable)

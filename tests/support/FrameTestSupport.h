@@ -3,11 +3,11 @@
 // Helpers for the frame tests: the application object, a group and view
 // table that records what the frame asks of it, and waiting for posted events.
 
+#include "tests/support/EventWait.h"
 #include "ui/groups/FrameGroups.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -33,23 +33,6 @@ inline QApplication& FrameApplication()
         return application;
     }();
     return *app;
-}
-
-/// Lets the window thread handle what was posted until `done` holds or the
-/// time runs out; returns whether `done` held.
-inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done())
-    {
-        if (timer.elapsed() > timeoutMs)
-        {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 /// Handles everything posted so far.

@@ -6,15 +6,14 @@
 // default handler that records what it is given.
 
 #include "platform/DefaultHandler.h"
+#include "tests/support/EventWait.h"
 #include "ui/web/BrowserWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -28,16 +27,7 @@ namespace qm::test
 /// when it holds. Every wait of the web tests goes through here.
 inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition())
-    {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return RunUntil(condition, milliseconds);
 }
 
 /// Runs the event loop for a while (to see that nothing more happens).

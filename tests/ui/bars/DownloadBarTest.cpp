@@ -3,10 +3,10 @@
 
 #include "ui/bars/DownloadBar.h"
 
+#include "tests/support/EventWait.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WidgetTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -22,6 +22,8 @@ namespace qm
 {
 namespace
 {
+
+using test::RunUntil;
 
 class DownloadBarTest : public test::GWidgetTest
 {
@@ -39,20 +41,6 @@ protected:
     {
         std::thread worker(call);
         worker.join();
-    }
-
-    /// Processes events until the condition holds; false after the limit.
-    static bool RunUntil(const std::function<bool()>& condition, int limitMs = 3000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition())
-        {
-            if (timer.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
 
     QLabel* Field(const char* name) const { return m_bar.Window()->findChild<QLabel*>(name); }

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LoopbackMaintenance.h"
 #include "tests/support/SigningKey.h"
@@ -78,16 +79,6 @@ protected:
                                              return true;
                                          });
     }
-
-    /// Runs the event loop until the condition holds or 10 seconds pass.
-    static bool ProcessUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
 };
 
 TEST_F(VersionUpdateCheckTest, TheQuestionIsAskedOnTheWindowThreadAndYesClosesTheWindow)
@@ -106,7 +97,7 @@ TEST_F(VersionUpdateCheckTest, TheQuestionIsAskedOnTheWindowThreadAndYesClosesTh
         },
         Seams());
     check.Start(&window);
-    ASSERT_TRUE(ProcessUntil([&] { return window.closes > 0; }));
+    ASSERT_TRUE(test::RunUntil([&] { return window.closes > 0; }));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(onWindowThread);
     EXPECT_EQ(askedOwner, &window);
@@ -126,7 +117,7 @@ TEST_F(VersionUpdateCheckTest, NoLeavesTheWindowOpen)
             },
             Seams());
         check.Start(&window);
-        ASSERT_TRUE(ProcessUntil([&] { return asked > 0; }));
+        ASSERT_TRUE(test::RunUntil([&] { return asked > 0; }));
     }
     QApplication::processEvents();
     EXPECT_EQ(window.closes, 0);

@@ -13,6 +13,7 @@
 #include "storage/Settings.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/GameDownloadTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ViewTestSupport.h"
@@ -24,7 +25,6 @@
 #include "ui/groups/Groups.h"
 #include "ui/views/ViewTable.h"
 
-#include <QElapsedTimer>
 #include <filesystem>
 #include <functional>
 
@@ -38,18 +38,7 @@ using test::GTestServerAddresses;
 using test::TPostedCommand;
 using test::TResponse;
 
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition())
-    {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::RunUntil;
 
 class DownloadViewTest : public test::GWidgetTest
 {

@@ -2,6 +2,7 @@
 
 #include "maint/VersionUpdate.h"
 #include "ui/controls/MessageBoxes.h"
+#include "ui/controls/WindowPost.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -94,15 +95,7 @@ public:
     // On the checker's or the package task's thread.
     void RequestClose() override
     {
-        QPointer<QWidget> window = owner;
-        QMetaObject::invokeMethod(
-            qApp,
-            [window]()
-            {
-                if (window)
-                    window->close();
-            },
-            Qt::QueuedConnection);
+        PostToWindow(owner, [](QWidget& window) { window.close(); });
     }
 
     TAsk ask;

@@ -225,7 +225,12 @@ export class Harness {
     // `extra`: more arguments of the server (another data folder, version).
     async startCatalogue(extra = []) {
         await this.requirePortFree();
-        const child = spawn(this.serverProgram, ["--port", String(this.port), "--log", this.requestLog, ...extra], {
+        await this.launchCatalogue(this.port, extra);
+    }
+
+    // The catalogue server on `port`, once it listens.
+    async launchCatalogue(port, extra = []) {
+        const child = spawn(this.serverProgram, ["--port", String(port), "--log", this.requestLog, ...extra], {
             stdio: ["ignore", "pipe", "pipe"],
         });
         this.server = track(child, "catalogue server");
@@ -250,13 +255,7 @@ export class Harness {
     async startCatalogueBehindNginx() {
         await this.requirePortFree();
         const upstream = await freePort();
-        const child = spawn(this.serverProgram, ["--port", String(upstream), "--log", this.requestLog], {
-            stdio: ["ignore", "pipe", "pipe"],
-        });
-        this.server = track(child, "catalogue server");
-        let out = "";
-        child.stdout.on("data", (chunk) => (out += chunk));
-        await waitFor("the catalogue server to listen", () => /^listening on .*:\d+\n/.test(out), 10000, 50);
+        await this.launchCatalogue(upstream);
         const prefix = path.join(this.tmp, "nginx");
         const site = path.join(this.tmp, "nginx-site.conf");
         fs.writeFileSync(
@@ -299,23 +298,7 @@ export class Harness {
     async startLyingCatalogue(lie, extra = []) {
         await this.requirePortFree();
         const realPort = await freePort();
-        const child = spawn(this.serverProgram, ["--port", String(realPort), "--log", this.requestLog, ...extra], {
-            stdio: ["ignore", "pipe", "pipe"],
-        });
-        this.server = track(child, "catalogue server");
-        let out = "";
-        let errors = "";
-        child.stdout.on("data", (chunk) => (out += chunk));
-        child.stderr.on("data", (chunk) => (errors += chunk));
-        await waitFor(
-            "the catalogue server to listen",
-            () => {
-                if (this.server.exited) throw new Error(`the catalogue server ended: ${errors.trim()}`);
-                return /^listening on .*:\d+\n/.test(out);
-            },
-            10000,
-            50,
-        );
+        await this.launchCatalogue(realPort, extra);
         this.lied = [];
         this.proxy = http.createServer(async (request, response) => {
             const answer = await lie(request);

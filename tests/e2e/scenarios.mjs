@@ -104,11 +104,10 @@ async function expectOwnLoad(h, expect, page, times = 1) {
     );
 }
 
-// Clicks an element of a page with the mouse, as a user would. (Playwright's
-// own click waits for the navigation it started, which the client cancels,
-// and its element handles need a newer engine than the client's.)
-async function clickElement(page, selector) {
-    const box = await waitFor(`${selector} in ${page.url()}`, () =>
+// The element's box in its page, scrolled into view, once it is there and
+// has a size.
+function elementBox(page, selector) {
+    return waitFor(`${selector} in ${page.url()}`, () =>
         page.evaluate((s) => {
             const element = document.querySelector(s);
             if (!element) return null;
@@ -117,6 +116,13 @@ async function clickElement(page, selector) {
             return r.width > 0 && r.height > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
         }, selector),
     );
+}
+
+// Clicks an element of a page with the mouse, as a user would. (Playwright's
+// own click waits for the navigation it started, which the client cancels,
+// and its element handles need a newer engine than the client's.)
+async function clickElement(page, selector) {
+    const box = await elementBox(page, selector);
     await page.mouse.click(box.x + Math.min(box.width / 2, 10), box.y + box.height / 2);
 }
 
@@ -155,15 +161,7 @@ async function viewOrigin(h, page) {
 // (a click made inside the engine through its debugging port is no act of
 // the user on the client's window).
 async function userClick(h, page, selector) {
-    const box = await waitFor(`${selector} in ${page.url()}`, () =>
-        page.evaluate((s) => {
-            const element = document.querySelector(s);
-            if (!element) return null;
-            element.scrollIntoView({ block: "center" });
-            const r = element.getBoundingClientRect();
-            return r.width > 0 && r.height > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
-        }, selector),
-    );
+    const box = await elementBox(page, selector);
     const [ox, oy] = await viewOrigin(h, page);
     const x = Math.round(ox + box.x + Math.min(box.width / 2, 10));
     const y = Math.round(oy + box.y + box.height / 2);

@@ -1,7 +1,8 @@
 // The baseline of the start-up, memory and play benchmark rows: a bare web
 // view with the same process flags as the client (one renderer per site,
-// WebAssembly compiled lazily, no GPU process without a render device, shared
-// OpenGL contexts, no sandbox as root), in a window of the client's size.
+// WebAssembly compiled lazily, no GPU process and Qt Quick's software renderer
+// without a render device, shared OpenGL contexts, no sandbox as root), in a
+// window of the client's size.
 //
 //   bare_view URL [SCRIPT]
 //
@@ -26,7 +27,11 @@ int main(int argc, char** argv)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
     flags += " --process-per-site --js-flags=--wasm-lazy-compilation";
     if (!QFileInfo::exists(QStringLiteral("/dev/dri")))
+    {
         flags += " --disable-gpu";
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -94,7 +94,9 @@ GPageHostFactory& BrowserWindowFactory();
 /// Sets what the web engine reads when it starts: call it before the
 /// QApplication exists. Adds "--process-per-site" to
 /// QTWEBENGINE_CHROMIUM_FLAGS (one renderer per site instead of one per
-/// view), "--disable-gpu" on the offscreen platform or without a GPU device,
+/// view), "--disable-gpu" and Qt Quick's software renderer (unless
+/// QT_QUICK_BACKEND says otherwise) on the offscreen platform or without a
+/// GPU device,
 /// disables Chromium's sandbox when running as root (it refuses to start
 /// otherwise), and shares OpenGL contexts as the web engine requires.
 void PrepareWebEngine();

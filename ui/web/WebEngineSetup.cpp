@@ -39,7 +39,15 @@ void PrepareWebEngine()
     // Without a GPU (offscreen, or a virtual X server without a render
     // device) Chromium's GPU process only fails and reports it.
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" || !QFileInfo::exists(QStringLiteral("/dev/dri")))
+    {
         AddFlag(flags, "--disable-gpu");
+        // The views would then put their frames on screen through OpenGL
+        // emulated on the processor, keeping texture copies of every visible
+        // view's frames; Qt Quick's software renderer draws the frames
+        // straight into the window. A backend the user chose stays.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

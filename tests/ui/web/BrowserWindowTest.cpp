@@ -578,6 +578,14 @@ TEST(PrepareWebEngineTest, SetsTheEngineFlagsOnceEach)
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
     {
         EXPECT_EQ(flags.count("--disable-gpu"), 1);
+        // Without a GPU the views draw through Qt Quick's software
+        // renderer, unless the user chose a backend.
+        EXPECT_FALSE(qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"));
+        const QByteArray before = qgetenv("QT_QUICK_BACKEND");
+        qputenv("QT_QUICK_BACKEND", "users-choice");
+        qm::PrepareWebEngine();
+        EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), "users-choice");
+        qputenv("QT_QUICK_BACKEND", before);
     }
     if (geteuid() == 0)
     {

@@ -36,8 +36,15 @@ public:
     /// a running movie goes on running.
     virtual void SetFitToWindow(bool fit) = 0;
 
-    /// Makes ready, in the background, what the first movie needs (a host
-    /// held in reserve for the next game); nothing once a movie was loaded.
+    /// Loads the player's page in the background (a host held in reserve
+    /// while a game plays): a movie handed over later starts sooner, and the
+    /// player itself, which costs memory once started, is not started yet.
+    /// Nothing once a movie was loaded.
+    virtual void PreparePage() = 0;
+
+    /// Makes ready, in the background, all that the first movie needs, the
+    /// started player included (a host held in reserve while the user
+    /// chooses the next game); nothing once a movie was loaded.
     virtual void Prepare() = 0;
 
     /// Gives the keyboard to the movie.

@@ -26,6 +26,9 @@ constexpr int kPlayBarHeight = 30;
 constexpr int32_t kReloadFirstGame = 2;
 /// Shown in the game's place when the host refuses its movie file.
 constexpr char16_t kMovieRefused[] = u"无法播放这个游戏：它的影片文件不存在或已损坏。";
+/// How long a game plays before the page of the host for the next game is
+/// loaded, so that loading it does not slow the game's own start.
+constexpr int kSparePageDelayMs = 1000;
 
 } // namespace
 
@@ -54,6 +57,9 @@ public:
         : commands(c), hosts(h), bar(c, this), splitter(false, c),
           watch([this](bool shown) { OnShown(shown); })
     {
+        spareTimer.setSingleShot(true);
+        spareTimer.setInterval(kSparePageDelayMs);
+        QObject::connect(&spareTimer, &QTimer::timeout, [this] { ReadySparePage(); });
     }
 
     GCommandCallback* commands;
@@ -61,9 +67,12 @@ public:
     GPlayBar bar;
     GSplitBar splitter;
     std::unique_ptr<GGameHost> host;
-    /// A host made ready in the background for the next game, while the
-    /// view is hidden (the user is choosing one).
+    /// A host made ready in the background for the next game: its page
+    /// while a game plays, its started player too while the view is hidden
+    /// (the user is choosing one).
     std::unique_ptr<GGameHost> spare;
+    bool spareStarted = false; ///< the spare's player was started
+    QTimer spareTimer;         ///< loads the spare's page once a game plays
     std::u16string moviePath;
     bool reloadFirst = false;
     bool firstMovie = true;
@@ -91,9 +100,10 @@ public:
     }
 
     /// A hidden view runs no movie: the game pauses until the view is shown
-    /// again, and a spare host gets ready for the game the user may choose
-    /// next. A spare the view shows again without using is let go, so a game
-    /// that plays keeps no second player.
+    /// again, and the spare host starts its player for the game the user may
+    /// choose next. A spare that started its player and is shown again
+    /// without being used is let go, so a game that plays keeps no second
+    /// player, only a page.
     void OnShown(bool shown)
     {
         if (!shown)
@@ -106,20 +116,22 @@ public:
             // Not for a window that closes or is minimised.
             QWidget* top = splitter.Window() != nullptr ? splitter.Window()->window() : nullptr;
             const bool choosing = top != nullptr && top->isVisible() && !top->isMinimized();
-            if (choosing && spare == nullptr && host != nullptr && !firstMovie)
+            if (choosing && host != nullptr && !firstMovie)
             {
-                spare = MakeHost();
+                spareTimer.stop();
+                if (spare == nullptr)
+                    spare = MakeHiddenHost();
                 if (spare != nullptr)
                 {
-                    spare->Window()->hide();
                     spare->Prepare();
+                    spareStarted = true;
                 }
             }
             return;
         }
         // A game shown now (Load follows the show) takes the spare and
-        // replaces the paused one; otherwise the paused game goes on and the
-        // spare goes.
+        // replaces the paused one; otherwise the paused game goes on, and a
+        // spare whose player started goes.
         QTimer::singleShot(0, splitter.Window(),
                            [this]
                            {
@@ -129,13 +141,40 @@ public:
                                if (pausedWhileHidden && host != nullptr)
                                    host->PausePlayback(false);
                                pausedWhileHidden = false;
-                               spare.reset();
+                               if (spareStarted)
+                               {
+                                   spare.reset();
+                                   spareStarted = false;
+                                   if (!moviePath.empty())
+                                       spareTimer.start();
+                               }
                            });
+    }
+
+    /// A new host whose window stays hidden until it plays.
+    std::unique_ptr<GGameHost> MakeHiddenHost()
+    {
+        std::unique_ptr<GGameHost> made = MakeHost();
+        if (made != nullptr)
+            made->Window()->hide();
+        return made;
+    }
+
+    /// While a game plays, the next game's host loads its page.
+    void ReadySparePage()
+    {
+        QWidget* window = splitter.Window();
+        if (spare != nullptr || host == nullptr || window == nullptr || !window->isVisible())
+            return;
+        spare = MakeHiddenHost();
+        if (spare != nullptr)
+            spare->PreparePage();
     }
 
     /// The spare host (scaled as the view is now), else a new one.
     std::unique_ptr<GGameHost> TakeSpareOrMakeHost()
     {
+        spareStarted = false;
         if (spare == nullptr)
             return MakeHost();
         spare->SetFitToWindow(fullScreen);
@@ -192,6 +231,8 @@ public:
     {
         const bool played = host->PlayMovie(moviePath, reloadFirst);
         QWidget* game = host->Window();
+        if (played && spare == nullptr)
+            spareTimer.start();
         if (!played && game != nullptr)
         {
             if (refused == nullptr)

@@ -15,8 +15,9 @@ class GPlayBar;
 /// view::kPlay, in the main pane: plays one game of the library. Loading game n stops
 /// a running game download, records the start of play in the game's record
 /// and plays its movie in a fresh game host (the first game uses the host
-/// made with the view), with the play bar below it. While the view is hidden
-/// its game is paused and a spare host gets ready for the next game.
+/// made with the view), with the play bar below it. A second after a game
+/// starts, a hidden spare host for the next game loads its page; while the
+/// view is hidden its game is paused and the spare starts its player.
 class GPlayView : public GViewBase
 {
 public:
@@ -40,7 +41,7 @@ public:
     bool IsFullScreen() const;
 
     /// The current game host (null without a player), the spare one (null
-    /// unless the view is hidden after a game) and the play bar.
+    /// before a game has played a second) and the play bar.
     GGameHost* GameHost() const;
     GGameHost* SpareHost() const;
     GPlayBar& PlayBar() const;

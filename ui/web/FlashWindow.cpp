@@ -314,6 +314,13 @@ void GFlashWindow::SetFitToWindow(bool fit)
             QStringLiteral("window.qmScale && qmScale(%1)").arg(JsString(m_impl->Scale())));
 }
 
+void GFlashWindow::PreparePage()
+{
+    if (m_impl->view == nullptr || m_impl->movieLoaded || m_impl->pageReady || m_impl->pageLoading)
+        return;
+    m_impl->LoadPage();
+}
+
 void GFlashWindow::Prepare()
 {
     if (m_impl->view == nullptr || m_impl->movieLoaded || m_impl->warmWanted)

@@ -38,6 +38,7 @@ public:
     void PausePlayback(bool pause) override;
     void SetFitToWindow(bool fit) override;
     /// Loads the player page and the player's code without a movie.
+    void PreparePage() override;
     void Prepare() override;
     void Focus() override;
     QWidget* Window() const override;

@@ -50,6 +50,7 @@ public:
         }
         void PausePlayback(bool) override {}
         void SetFitToWindow(bool) override {}
+        void PreparePage() override {}
         void Prepare() override {}
         void Focus() override {}
         QWidget* Window() const override { return m_window.data(); }

@@ -15,6 +15,7 @@
 #include "storage/GameRecords.h"
 #include "storage/LocalPagesFlag.h"
 #include "storage/StorageLayout.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ViewTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -72,6 +73,7 @@ public:
         }
         void PausePlayback(bool pause) override { m_factory.Log(pause ? "pause" : "resume", m_number); }
         void SetFitToWindow(bool fit) override { m_factory.Log(fit ? "fit" : "show all", m_number); }
+        void PreparePage() override { m_factory.Log("page", m_number); }
         void Prepare() override { m_factory.Log("prepare", m_number); }
         void Focus() override { m_factory.Log("focus", m_number); }
         QWidget* Window() const override { return m_window.data(); }
@@ -274,6 +276,50 @@ TEST_F(PlayViewTest, AHiddenViewPausesItsGameAndReadiesASpareHostForTheNext)
     QCoreApplication::processEvents();
     EXPECT_EQ(view->SpareHost(), nullptr);
     EXPECT_EQ(m_hosts.TakeLog(), std::vector<std::string>{"2 pause"});
+}
+
+TEST_F(PlayViewTest, AGameThatPlaysAWhileHasTheNextHostsPageLoadedButNoSecondPlayer)
+{
+    AddGame(7, kNow);
+    const std::u16string second = AddGame(8, kNow);
+    m_pane.show();
+    auto view = MakeView();
+    view->Show(true, {u"a"}, 7);
+    m_hosts.TakeLog();
+    // A moment into the game, the next host loads its page, hidden; its
+    // player is not started.
+    ASSERT_TRUE(qm::test::RunUntil([&] { return view->SpareHost() != nullptr; }, 5000));
+    EXPECT_FALSE(view->SpareHost()->Window()->isVisible());
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"1 show all", "1 page"}));
+
+    // Leaving the view starts the same spare's player; coming back without
+    // a new game lets that spare go, and a fresh one loads its page again.
+    view->Show(false, {}, 0);
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"0 pause", "1 prepare"}));
+    view->Show(true, {}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"0 resume", "1 destroy"}));
+    ASSERT_TRUE(qm::test::RunUntil([&] { return view->SpareHost() != nullptr; }, 5000));
+    EXPECT_EQ(m_hosts.TakeLog(), (std::vector<std::string>{"2 show all", "2 page"}));
+
+    // The next game chosen while the view shows plays in that spare.
+    GGameHost* spare = view->SpareHost();
+    view->Show(true, {u"b"}, 8);
+    EXPECT_EQ(view->GameHost(), spare);
+    EXPECT_TRUE(spare->Window()->isVisible());
+    EXPECT_EQ(m_hosts.TakeLog(),
+              (std::vector<std::string>{"2 show all", "0 destroy", "2 play " + Utf16ToUtf8(second)}));
+
+    // A window hidden as a whole loads no page for the game after.
+    m_pane.hide();
+    QCoreApplication::processEvents();
+    m_hosts.TakeLog();
+    QElapsedTimer waited;
+    waited.start();
+    qm::test::RunUntil([&] { return waited.elapsed() > 1500; }, 3000);
+    EXPECT_EQ(view->SpareHost(), nullptr);
+    EXPECT_TRUE(m_hosts.TakeLog().empty());
 }
 
 TEST_F(PlayViewTest, AMovieTheHostRefusesIsSaidSoInTheGamesPlace)

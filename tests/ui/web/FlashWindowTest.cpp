@@ -819,14 +819,22 @@ TEST_F(FlashWindowTest, TheNextGameTakesASpareHostWithNothingOfTheLast)
     ASSERT_TRUE(WaitForState(*first, "playing", 1));
     ASSERT_TRUE(WaitFor([&] { return Listen(*first); }));
     ASSERT_TRUE(WaitFor([&] { return LastTick(*first) >= 45; }));
-    EXPECT_EQ(view.SpareHost(), nullptr); // no second player while a game plays
     const QString firstMovie = player::MovieUrl(Eval(*first, "location.host").toString()).toString();
+    // While a game plays, the next game's host loads its page but starts no
+    // player: no second player runs beside the game.
+    ASSERT_TRUE(WaitFor([&] { return view.SpareHost() != nullptr; }));
+    GGameHost* pageOnly = view.SpareHost();
+    EXPECT_FALSE(pageOnly->Window()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return State(*pageOnly).value("state").toString() == "idle"; }));
+    EXPECT_FALSE(State(*pageOnly).value("warm").toBool());
+    EXPECT_FALSE(
+        Eval(*pageOnly, "!!document.getElementById('player') || document.body.children.length > 1").toBool());
 
-    // Leaving the view pauses the game and makes a spare host ready.
+    // Leaving the view pauses the game and makes that spare host ready.
     view.Show(false, {}, 0);
     EXPECT_TRUE(WaitForState(*first, "playing", 0));
     GGameHost* spare = view.SpareHost();
-    ASSERT_NE(spare, nullptr);
+    ASSERT_EQ(spare, pageOnly);
     EXPECT_FALSE(spare->Window()->isVisible());
     EXPECT_TRUE(WaitFor([&] { return State(*spare).value("warm").toBool(); }, 30000));
     EXPECT_EQ(State(*spare).value("state").toString(), "idle");
